@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation
-  xvfb xauth openbox wmctrl x11-utils
+  xvfb xauth openbox wmctrl x11-utils xdotool
   poppler-utils
   libcsv-dev libreadstat-dev readstat
   clang libclang-rt-dev

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "batch/CommandTable.h"
+#include "batch/Interrupt.h"
 #include "batch/Session.h"
 #include "commands/FileIO.h"
 #include "core/Parallel.h"
@@ -51,7 +52,11 @@ void printHelp(std::FILE* out) {
                "  --version  print the version and end\n\n"
                "Exit status: 0 all commands ran, 1 a command ended with an error (the rest\n"
                "were not run) or memory ran out, 2 bad arguments or a script that cannot be\n"
-               "read or parsed.\n");
+               "read or parsed, 130 interrupted.\n\n"
+               "Ctrl+C (SIGINT) stops a training run, refine or stability study at its next\n"
+               "epoch, trial or fit, as the window's Stop button does; the files written by\n"
+               "the commands before stay as they are and the run ends with status 130. A\n"
+               "second Ctrl+C ends it at once.\n");
 }
 
 std::optional<std::uint32_t> parseSeed(std::string_view text) {
@@ -172,7 +177,9 @@ int batchMain(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* e
   Session session(out, err, opt.status, name);
   // The desktop program seeds from the clock; a fixed source makes runs repeatable.
   if (opt.seed) session.ws().Rng.setSeedSource(std::make_unique<FixedSeedSource>(*opt.seed));
+  installInterrupt(session.context().stopRequested);
   int status = session.runScript(parsed.lines);
+  removeInterrupt();
   if (std::fflush(out) != 0 || !session.shell().outputOk()) {
     std::fprintf(err, "volmar-batch: standard output could not be written completely\n");
     status = ExitCommandFailed;

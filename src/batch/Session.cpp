@@ -1,6 +1,7 @@
 #include "batch/Session.h"
 
 #include "batch/CommandTable.h"
+#include "batch/Interrupt.h"
 
 namespace volmar::batch {
 
@@ -31,12 +32,22 @@ int Session::runScript(std::span<const ScriptLine> lines) {
   for (const ScriptLine& line : lines) {
     const CommandSpec& spec = *line.spec;
     const std::string name(spec.phrase);
+    if (interrupted()) {
+      fail(line, "interrupted before '" + name + "'; it and the lines after it were not run");
+      return ExitInterrupted;
+    }
     shell_.beginLine();
     if (auto why = unavailable(spec, shell_)) {
       fail(line, "'" + name + "' cannot be run now: " + *why);
       return 1;
     }
-    if (!spec.handler(*this, line)) {
+    const bool completed = spec.handler(*this, line);
+    if (interrupted()) {
+      fail(line, "interrupted: '" + name + "' " + (completed ? "ran to its end" : "was stopped") +
+                     "; the lines after it were not run");
+      return ExitInterrupted;
+    }
+    if (!completed) {
       fail(line, "'" + name + "' ended with an error; the lines after it were not run");
       return 1;
     }

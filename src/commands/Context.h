@@ -57,6 +57,12 @@ struct Context {
   // Stability by bootstrap.
   FileDialog stabilityDialog;  // stability values files
   std::shared_ptr<const StabilityResult> stability;  // the last study
+  // A training run has left the sums of distances of its replications
+  // (RepSumDist) for File > Save > Info over replications.
+  bool replicationSums = false;
+  // A training run with neighbour update has projected the graph, so the
+  // graph view has a picture to print.
+  bool graphProjected = false;
   // Set (from the window's thread) to ask a long command to stop at its
   // next safe point; the command then throws CommandStopped.
   std::atomic<bool> stopRequested{false};

@@ -62,15 +62,23 @@ void printChart1Click(Context& ctx) {
 
 void printAdjacencygraph1Click(Context& ctx) {
   Shell& sh = ctx.shell;
+  // Before a training run has projected the graph the view has nothing to
+  // show: no blank page is printed.
+  if (!ctx.graphProjected || ctx.ws.NumPrototypes < 1)
+    throw CommandError(std::string("No adjacency graph to print:") + LineBreak +
+                       "train first with neighbor update on.");
   if (!sh.executePrintDialog()) return;
+  // A view the person has open stays open; one shown only to be printed
+  // goes again.
+  const bool wasShown = sh.graphViewShown();
   sh.showGraphView();
   try {
     sh.printGraphView();
   } catch (...) {
-    sh.hideGraphView();
+    if (!wasShown) sh.hideGraphView();
     throw;
   }
-  sh.hideGraphView();
+  if (!wasShown) sh.hideGraphView();
   sh.message("Graph sent to printer.");
 }
 

@@ -175,6 +175,9 @@ void showSolution(Context& ctx, const std::vector<std::int8_t>& labels, float su
   for (int c = 1; c <= ws.NumCases; ++c) ws.ClassLabels(c, column) = labels[static_cast<std::size_t>(c - 1)];
   CountClassSizes(ws, column);
   ws.SumDist[n] = sum;
+  // The sum the list and the chart show is the one File > Save > Info
+  // writes for this replication.
+  ws.RepSumDist[column] = sum;
   ws.WSSI[n] = WSSIndex(ws).value_or(0.0f);
   // The bars' scale as the training sets it, so that a lower sum of the
   // lowest number of prototypes still fills the chart.

@@ -148,23 +148,41 @@ bool saveResultFile(Context& ctx, const ResultFile& file, const std::function<st
   return true;
 }
 
+namespace {
+
+// A save with nothing to write is refused before any question, so that no
+// empty file is made and no existing one is emptied.
+void refuseUnless(bool somethingToSave, const std::string& what, const std::string& how) {
+  if (!somethingToSave) throw CommandError("No " + what + " to save:" + std::string(LineBreak) + how);
+}
+
+}  // namespace
+
 void prototypes2Click(Context& ctx) {
+  refuseUnless(ctx.ws.NumPrototypes >= 1 && ctx.ws.NumVars >= 1, "prototypes",
+               "train first, or read a prototypes file.");
   saveResultFile(ctx, {"wgt", "*.wgt", PrototypesFilter, "Save data...", "Prototypes file written.", false},
                  [&] { return prototypesFileText(ctx.ws); });
 }
 
 void classlabels1Click(Context& ctx) {
+  refuseUnless(ctx.ws.LabelsPrototypes >= 1 && ctx.ws.LabelsReplications >= 1 && ctx.ws.NumCases >= 1,
+               "class labels", "train first, or recall with prototypes read from a file.");
   saveResultFile(ctx, {"lst", "*.lst", ClassLabelsFilter, "Save data...", "Class labels written.", false},
                  [&] { return classLabelsFileText(ctx.ws); });
 }
 
 void infooverreplications1Click(Context& ctx) {
+  refuseUnless(ctx.replicationSums && ctx.ws.NumReplications >= 1, "sums of distances of replications",
+               "train first.");
   saveResultFile(ctx,
                  {"inf", "*.inf", InfoMeasureFilter, "Save info measure...", "Info measure written.", true},
                  [&] { return infoFileText(ctx.ws); });
 }
 
 void blocksSamplesxPrototypestable2Click(Context& ctx) {
+  refuseUnless(ctx.ws.KBlocks || ctx.ws.KSamples, "blocks (samples) x prototypes table",
+               "the data are not three-way (k-blocks or k-samples).");
   saveResultFile(ctx,
                  {"bsp", "*.bsp", BlocksTableFilter, "Save data...",
                   "Contingency table (abs frequencies) written.", false},

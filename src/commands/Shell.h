@@ -151,6 +151,8 @@ class Shell {
   // it has on the screen.
   virtual void printGraphView() = 0;
   virtual void hideGraphView() = 0;
+  // Whether the graph view is on the screen now.
+  virtual bool graphViewShown() { return false; }
 
   // Called now and then while a command waits for work done on other
   // threads: the window paints itself and takes a request to close.
@@ -163,7 +165,13 @@ class Shell {
   virtual void showStabilityChart(const StabilityChart& chart) { (void)chart; }
   // Progress of a long computation: `done` of `total` steps, about
   // `secondsLeft` to go (negative: not known yet); endProgress when over.
-  virtual void showProgress(int done, int total, double secondsLeft) { (void)done, (void)total, (void)secondsLeft; }
+  // `where` says where the computation stands in words ("3 prototypes,
+  // replication 2 of 5, epoch 4 of 25"); empty, the steps are counted as
+  // fits. A window shows it with a Stop button that sets the context's
+  // stop request.
+  virtual void showProgress(int done, int total, double secondsLeft, const std::string& where) {
+    (void)done, (void)total, (void)secondsLeft, (void)where;
+  }
   virtual void endProgress() {}
 };
 

@@ -144,7 +144,7 @@ class PairRunner {
     std::string text = "Stability: " + std::to_string(fits) + " of " + std::to_string(total) + " fits done";
     if (left >= 0 && fits < total) text += ", about " + std::to_string(static_cast<long long>(std::ceil(left))) + " s left";
     ctx_.shell.setStatus(text + "...");
-    ctx_.shell.showProgress(fits, total, left);
+    ctx_.shell.showProgress(fits, total, left, {});
   }
 
   void work() {

@@ -19,6 +19,7 @@
 #include "commands/Profiles.h"
 #include "commands/RecordingShell.h"
 #include "commands/SubtClus.h"
+#include "commands/TrainingStop.h"
 #include "core/Distances.h"
 #include "core/FitMeasures.h"
 #include "core/NeuralGas.h"
@@ -166,8 +167,9 @@ std::vector<Unit> planUnits(Workspace& ws, std::uint32_t s0) {
 // the run is serial, a worker's copy and a recording shell otherwise.
 class UnitRun {
  public:
-  UnitRun(Context& ctx, int tmax, const std::atomic<bool>& stop, RecordingShell* recording)
-      : ctx_(ctx), ws_(ctx.ws), sh_(ctx.shell), tmax_(tmax), stop_(stop), recording_(recording) {}
+  UnitRun(Context& ctx, int tmax, const std::atomic<bool>& stop, RecordingShell* recording, RunProgress* progress)
+      : ctx_(ctx), ws_(ctx.ws), sh_(ctx.shell), tmax_(tmax), stop_(stop), recording_(recording),
+        progress_(progress) {}
 
   void run(int n, int r) {
     ws_.NumPrototypes = n;
@@ -183,6 +185,18 @@ class UnitRun {
  private:
   void stopPoint() const {
     if (stop_.load(std::memory_order_relaxed)) throw CommandStopped();
+  }
+
+  // The progress is the window's: a worker's report is played to it in
+  // serial order with the unit's other calls.
+  void report(int n, int r, int epoch) {
+    if (!progress_) return;
+    RunProgress* progress = progress_;
+    const RunPlace place{n, r, epoch};
+    if (recording_)
+      recording_->keep([progress, place](Shell& sh, Workspace&) { progress->shown(sh, place); });
+    else
+      progress->shown(sh_, place);
   }
 
   void mean() {
@@ -213,6 +227,7 @@ class UnitRun {
   }
 
   void replication(int n, int r) {
+    report(n, r, 0);
     ws_.SumDist[n] = 1e13;
     if (!ws_.UseSubtClus && ws_.NumTrials > 0) {
       sh_.appendLine(" ");
@@ -257,6 +272,7 @@ class UnitRun {
       sh_.selectLastLine();
       sh_.repaintList();
       if (ws_.NeighborUpdate) project();
+      report(n, r, e);
     }
     chartResult(n);
     ws_.RepSumDist[r] = ws_.SumDist[n];
@@ -287,6 +303,7 @@ class UnitRun {
   int tmax_;
   const std::atomic<bool>& stop_;
   RecordingShell* recording_;
+  RunProgress* progress_;
 };
 
 // What a unit done on a worker leaves for the shown workspace: every value
@@ -381,8 +398,8 @@ TrainingUnitHook& unitHook() {
 // as the run's error, never as a stop.
 class ParallelUnits {
  public:
-  ParallelUnits(Context& ctx, std::vector<Unit> units, int threads, int tmax)
-      : ctx_(ctx), units_(std::move(units)), slots_(units_.size()), tmax_(tmax) {
+  ParallelUnits(Context& ctx, std::vector<Unit> units, int threads, int tmax, RunProgress* progress)
+      : ctx_(ctx), units_(std::move(units)), slots_(units_.size()), tmax_(tmax), progress_(progress) {
     back_ = static_cast<int>(units_.size());
     const int workers = BalancedWorkers(back_, threads);
     const int fromBack = std::max(1, 2 * workers - back_);
@@ -414,8 +431,12 @@ class ParallelUnits {
   ParallelUnits& operator=(const ParallelUnits&) = delete;
   ~ParallelUnits() { end(); }
 
-  void playAll() {
-    for (std::size_t u = 0; u < units_.size(); ++u) play(u);
+  // `completed` is called with N when the last unit of N has been played.
+  void playAll(const std::function<void(int n)>& completed) {
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      play(u);
+      if (u + 1 == units_.size() || units_[u + 1].n != units_[u].n) completed(units_[u].n);
+    }
   }
 
  private:
@@ -533,7 +554,7 @@ class ParallelUnits {
     w.Rng.setSeed(unit.start);
     w.Rng.setSeedSource(std::make_unique<SeedList>(unit.seeds));
     Context unitCtx(w, calls);
-    UnitRun(unitCtx, tmax_, stop_, &calls).run(unit.n, unit.r);
+    UnitRun(unitCtx, tmax_, stop_, &calls, progress_).run(unit.n, unit.r);
     if (w.Rng.state() != unit.end)
       throw std::logic_error("a unit of the training run ended at another random state than planned");
     result.take(w, unit);
@@ -544,6 +565,7 @@ class ParallelUnits {
   const std::vector<Unit> units_;
   std::vector<Slot> slots_;
   const int tmax_;
+  RunProgress* const progress_;
   std::mutex mutex_;
   std::condition_variable done_;
   std::atomic<bool> stop_{false};
@@ -559,19 +581,36 @@ class TrainingRun {
   explicit TrainingRun(Context& ctx) : ctx_(ctx), ws_(ctx.ws), sh_(ctx.shell) {}
 
   void run() {
+    // A stopped run goes back to what it found, or to what its completed
+    // numbers of prototypes left.
+    kept_.keep(ws_, 0);
     start();
+    RunProgress progress(ws_);
+    const auto completed = [this](int n) { kept_.keep(ws_, n); };
     // Only units seeded by random trials are independent of each other.
     const bool independent = !ws_.UseSubtClus && ws_.NumTrials >= 1;
     const int unitCount = (ws_.UpperLimit - std::max(ws_.LowerLimit, 2) + 1) * ws_.NumReplications +
                           (ws_.LowerLimit == 1 ? 1 : 0);
     const int threads = EngineThreads();
-    if (threads > 1 && independent && unitCount > 1) {
-      ParallelUnits(ctx_, planUnits(ws_, ws_.Rng.state()), threads, tmax_).playAll();
-    } else {
-      UnitRun units(ctx_, tmax_, ctx_.stopRequested, nullptr);
-      for (int n = ws_.LowerLimit; n <= ws_.UpperLimit; ++n)
-        for (int r = 1; r <= (n == 1 ? 1 : ws_.NumReplications); ++r) units.run(n, r);
+    try {
+      if (threads > 1 && independent && unitCount > 1) {
+        ParallelUnits(ctx_, planUnits(ws_, ws_.Rng.state()), threads, tmax_, &progress).playAll(completed);
+      } else {
+        UnitRun units(ctx_, tmax_, ctx_.stopRequested, nullptr, &progress);
+        for (int n = ws_.LowerLimit; n <= ws_.UpperLimit; ++n) {
+          for (int r = 1; r <= (n == 1 ? 1 : ws_.NumReplications); ++r) units.run(n, r);
+          completed(n);
+        }
+      }
+    } catch (const CommandStopped&) {
+      sh_.endProgress();
+      stopped(progress.place());
+      throw;
+    } catch (...) {
+      sh_.endProgress();
+      throw;
     }
+    sh_.endProgress();
     finish();
   }
 
@@ -594,6 +633,25 @@ class TrainingRun {
     sh_.refreshChart();
     sh_.setBusyCursor(true);
     sh_.createGraphView();
+  }
+
+  // Back to the results of the completed numbers of prototypes (or to
+  // those before the run), shown in the list, the chart and the graph
+  // view; the analyses of a completed number are enabled as after a run
+  // that ended there.
+  void stopped(const RunPlace& place) {
+    kept_.restore(ws_);
+    for (const std::string& line :
+         stoppedRunLines(place, ws_.NumEpochs, ws_.NumReplications, ws_.LowerLimit, kept_.completed()))
+      sh_.appendLine(line);
+    sh_.selectLastLine();
+    for (int n = 1; n <= ws_.UpperLimit; ++n) {
+      sh_.setPointValue(Series::Bars, n - 1, ws_.SumDist[n]);
+      sh_.setPointValue(Series::Line, n - 1, ws_.WSSI[n]);
+    }
+    sh_.refreshChart();
+    if (kept_.completed() >= ws_.LowerLimit && kept_.completed() >= 1) enableResults(kept_.completed());
+    if (ctx_.graphProjected && sh_.graphViewShown()) sh_.showGraphView();  // repaints the kept graph
   }
 
   void finish() {
@@ -625,6 +683,16 @@ class TrainingRun {
     }
     if (ws_.LowerLimit == 1 && upper >= 2) dimensionality(upper);
     sh_.setStatus("Done.");
+    enableResults(upper);
+  }
+
+  // What a run that ended with `upper` prototypes leaves usable.
+  void enableResults(int upper) {
+    if (ws_.NeighborUpdate && upper >= 2) {
+      ctx_.graphProjected = true;
+      sh_.enableMenu(MenuItem::Adjacencygraph1, true);
+    }
+    if (upper >= 2) ctx_.replicationSums = true;
     ws_.LabelsPrototypes = ws_.NumPrototypes;
     ws_.LabelsReplications = ws_.NumReplications;
     ctx_.names.labelledHere = true;
@@ -669,6 +737,7 @@ class TrainingRun {
   Workspace& ws_;
   Shell& sh_;
   int tmax_ = 0;
+  CompletedResults kept_;
 };
 
 }  // namespace

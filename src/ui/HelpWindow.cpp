@@ -1,5 +1,7 @@
 #include "ui/HelpWindow.h"
 
+#include "ui/WindowKeys.h"
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,6 +34,18 @@ QString HelpWindow::pageForTopic(int topic) {
       return QStringLiteral("parameters.html");
     case 55:
       return QStringLiteral("analyses.html#compare");
+    case ImportHelpContext:
+      return QStringLiteral("import.html");
+    case ProfilesHelpContext:
+      return QStringLiteral("profiles.html");
+    case StabilityGlobalHelpContext:
+      return QStringLiteral("stability.html#global");
+    case StabilitySegmentsHelpContext:
+      return QStringLiteral("stability.html#segments");
+    case StabilityChartHelpContext:
+      return QStringLiteral("stability.html#chart");
+    case StopHelpContext:
+      return QStringLiteral("getting-started.html#stop");
     default:
       return QStringLiteral("index.html");
   }
@@ -67,6 +81,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   all->addLayout(buttons);
   all->addWidget(browser_, 1);
   resize(720, 640);
+  closeOnEscape(this);
 }
 
 void HelpWindow::showTopic(int topic) {

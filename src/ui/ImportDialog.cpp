@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/NumberFormat.h"
+#include "ui/WindowKeys.h"
 
 namespace volmar {
 
@@ -33,6 +34,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 TImportDlg::TImportDlg(const SurveyFile& file, QWidget* parent) : QDialog(parent), file_(file) {
   setObjectName(QStringLiteral("TImportDlg"));
   setWindowTitle(QStringLiteral("Import survey data"));
+  setProperty("helpContext", ImportHelpContext);
   auto* layout = new QVBoxLayout(this);
 
   FileLabel = new QLabel(this);

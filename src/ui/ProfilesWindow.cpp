@@ -17,6 +17,7 @@
 
 #include "commands/BubbleMap.h"
 #include "ui/Printing.h"
+#include "ui/WindowKeys.h"
 
 namespace volmar {
 
@@ -73,6 +74,8 @@ TSegmentProfiles::TSegmentProfiles(Shell& shell, MarkerThresholds& lastThreshold
   setObjectName(QStringLiteral("SegmentProfiles"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromUtf8(ProfilesCaption));
+  setProperty("helpContext", ProfilesHelpContext);
+  closeOnEscape(this);
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   Savechart1 = file->addAction(QStringLiteral("&Save chart..."));
   Savechart1->setObjectName(QStringLiteral("Savechart1"));

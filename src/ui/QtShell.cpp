@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPrinter>
 #include <QScreen>
@@ -67,14 +68,36 @@ class QtShell::InputGuard : public QObject {
     if (!isInput(e->type())) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return e->type() == QEvent::Shortcut;  // actions of the menu
+    // Popups (completion lists, combo-box lists, context menus) and tool
+    // tips are windows of their own, outside the dialog that opened them.
+    // Only a widget that takes input can open one, and the guard keeps the
+    // menu, the chart and the graph view from taking any: every popup that
+    // exists now belongs to a dialog, the output list or the Stop button.
+    if (isPopup(w)) return false;
     if (QWidget* modal = QApplication::activeModalWidget())
       return !(w == modal || modal->isAncestorOf(w));
-    if (QApplication::activePopupWidget()) return false;
     if (shell_.stop_ && w == shell_.stop_) return false;  // the running command's own Stop button
+    if (isStopKey(e) && shell_.stop_ && shell_.stop_->isVisible() && shell_.stop_->isEnabled()) {
+      if (e->type() == QEvent::KeyPress) shell_.stop_->click();
+      return true;
+    }
     return !(w == shell_.c_.list || (shell_.c_.list && shell_.c_.list->isAncestorOf(w)));
   }
 
  private:
+  static bool isPopup(const QWidget* w) {
+    const Qt::WindowType type = w->window()->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip;
+  }
+
+  // Escape in the program's windows asks a command that shows its Stop
+  // button to stop, as the button does.
+  static bool isStopKey(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
+  }
+
   static bool isInput(QEvent::Type t) {
     switch (t) {
       case QEvent::MouseButtonPress:
@@ -256,9 +279,15 @@ void QtShell::placeGraphView() {
 
 void QtShell::showGraphView() {
   graphShown_ = true;
+  // Shown by a run, the view comes up above the main window, where it
+  // stays while the run goes on.
+  const bool appearing = !graph_->isVisible();
   graph_->showAndRepaint();
+  if (appearing) graph_->raise();
   letPaintThrough();
 }
+
+bool QtShell::graphViewShown() { return graph_ && graph_->isVisible(); }
 
 void QtShell::bringGraphViewToFront() {
   showGraphView();
@@ -327,7 +356,7 @@ void QtShell::showStabilityChart(const StabilityChart& chart) {
   (new StabilityWindow(*this, chart, c_.window))->show();
 }
 
-void QtShell::showProgress(int done, int total, double secondsLeft) {
+void QtShell::showProgress(int done, int total, double secondsLeft, const std::string& where) {
   if (!progress_) {
     progress_ = new QProgressBar(c_.status);
     progress_->setObjectName(QStringLiteral("StabilityProgress"));
@@ -340,14 +369,19 @@ void QtShell::showProgress(int done, int total, double secondsLeft) {
   }
   const int h = c_.status->height();
   const int buttonWidth = std::max(60, stop_->sizeHint().width());
-  const int barWidth = std::min(260, std::max(80, c_.status->width() / 3));
+  // Wide enough for the place of a training run and its time left.
+  const int barWidth = std::min(where.empty() ? 260 : 420, std::max(80, c_.status->width() / 2));
   stop_->setGeometry(c_.status->width() - buttonWidth, 0, buttonWidth, h);
   progress_->setGeometry(c_.status->width() - buttonWidth - barWidth - 4, 1, barWidth, h - 2);
   progress_->setRange(0, std::max(total, 1));
   progress_->setValue(std::clamp(done, 0, std::max(total, 1)));
-  progress_->setFormat(secondsLeft >= 0 && done < total
-                           ? QStringLiteral("%v of %m fits, %1 s left").arg(static_cast<long long>(std::ceil(secondsLeft)))
-                           : QStringLiteral("%v of %m fits"));
+  // The bar's text: where the command stands (or the fits counted), and
+  // the time left once it can be told. "%" is the bar's own mark.
+  QString text = where.empty() ? QStringLiteral("%v of %m fits")
+                               : QString::fromStdString(where).replace(QLatin1Char('%'), QStringLiteral("%%"));
+  if (secondsLeft >= 0 && done < total)
+    text += QStringLiteral(", %1 s left").arg(static_cast<long long>(std::ceil(secondsLeft)));
+  progress_->setFormat(text);
   if (!progress_->isVisible()) {
     stop_->setEnabled(true);
     progress_->show();

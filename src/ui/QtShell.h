@@ -93,13 +93,14 @@ class QtShell : public Shell {
   void printChart() override;
   void printGraphView() override;
   void hideGraphView() override;
+  bool graphViewShown() override;
   void keepResponsive() override;
   // Stability by bootstrap.
   bool showStabilityDialog(StabilityDialog& dialog) override;
   void showStabilityChart(const StabilityChart& chart) override;
   // A progress bar and a "Stop" button at the right of the status line; the
   // button (which takes clicks while the command runs) calls `stop`.
-  void showProgress(int done, int total, double secondsLeft) override;
+  void showProgress(int done, int total, double secondsLeft, const std::string& where) override;
   void endProgress() override;
   void setStopRequest(std::function<void()> stop) { stopRequest_ = std::move(stop); }
   QProgressBar* progressBar() const { return progress_; }

@@ -25,6 +25,7 @@
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
 #include "ui/Printing.h"
+#include "ui/WindowKeys.h"
 #include "ui/Prompter.h"
 
 namespace volmar {
@@ -160,6 +161,7 @@ StabilityDialogBox::StabilityDialogBox(StabilityDialog& dialog, QWidget* parent)
   setObjectName(QStringLiteral("StabilityDialog"));
   const bool global = dialog.kind == StabilityKind::Global;
   setWindowTitle(global ? QStringLiteral("Global stability (bootstrap)") : QStringLiteral("Segment-level stability (bootstrap)"));
+  setProperty("helpContext", global ? StabilityGlobalHelpContext : StabilitySegmentsHelpContext);
   auto* form = new QFormLayout;
   // Owned by the dialog also where the segment study leaves the range out
   // of the form.
@@ -235,6 +237,8 @@ StabilityWindow::StabilityWindow(Shell& shell, const StabilityChart& chart, QWid
   setObjectName(QStringLiteral("StabilityWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(text(chart.title));
+  setProperty("helpContext", StabilityChartHelpContext);
+  closeOnEscape(this);
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   Savechart1 = file->addAction(QStringLiteral("&Save chart..."));
   Savechart1->setObjectName(QStringLiteral("Savechart1"));

@@ -292,3 +292,38 @@ TEST(BatchSaves, ATerminationDuringASaveLeavesNoTemporaryFile) {
   }
   EXPECT_EQ(terminatedInSave, 1) << "no run was caught in the middle of a save";
 }
+
+// Nothing to save or print is refused with a message and exit status 1,
+// before any file is touched: an existing file stays byte for byte as it
+// was, even with replace=yes, and no new one is made.
+TEST(BatchSaves, NothingToSaveOrPrintIsRefusedAndNoFileIsTouched) {
+  TempDir dir;
+  const std::string open = "open " + irisPath() + " vars=4\n";
+  const struct {
+    const char* what;
+    std::string script;  // before the refused line
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"prototypes before training", open, "save prototypes", "message: No prototypes to save:"},
+      {"labels before training", open + "parameterize lower=2 upper=2\n", "save labels",
+       "message: No class labels to save:"},
+      {"info before training", open + "parameterize lower=3 upper=3 reps=2\n", "save info",
+       "message: No sums of distances of replications to save:"},
+      {"blocks table of two-way data", open + "parameterize lower=2 upper=2 epochs=1 trials=1\ntrain\n",
+       "save blocks", "message: No blocks (samples) x prototypes table to save:"},
+      {"graph before training", open, "print graph", "message: No adjacency graph to print:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = dir.write(std::string(c.what) + ".old", " 1.000 2.000 \r\n");
+    const std::string fresh = dir.file(std::string(c.what) + ".new");
+    const BatchResult r = runScript(dir, c.script + c.command + " " + kept + " replace=yes\n" + c.command + " " +
+                                             fresh + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("written"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(kept), " 1.000 2.000 \r\n");
+    EXPECT_FALSE(fs::exists(fresh));
+  }
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -300,4 +301,54 @@ TEST(BatchTrainingRun, MemoryRunningOutOnAWorkerEndsTheRunWithAMessage) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(failedInTraining, 0);
+}
+
+// Ctrl+C during a training run stops it at its next epoch or trial, as the
+// window's Stop button does: the run lists where it stopped, the lines
+// after it are not run, the files written before stay as they were and
+// the exit status is 130.
+TEST(BatchTrainingRun, AnInterruptStopsTheRunKeepsTheFilesWrittenAndExits130) {
+  TempDir dir;
+  std::string rows;
+  std::uint32_t x = 3;
+  for (int i = 0; i < 20000; ++i) {
+    for (int v = 0; v < 8; ++v) {
+      x = x * 1664525u + 1013904223u;
+      rows += std::to_string(3 * ((i % 4) == v % 4)) + "." + std::to_string(x >> 22) + " ";
+    }
+    rows += "\r\n";
+  }
+  const std::string data = dir.write("groups.dat", rows);
+  const std::string script = "open " + data + " vars=8\n"
+                             "parameterize lower=2 upper=2 trials=2 epochs=2\n"
+                             "train\n"
+                             "save prototypes " + dir.file("first.wgt") + "\n"
+                             "parameterize lower=2 upper=12 trials=2 epochs=60\n"
+                             "train\n"
+                             "save prototypes " + dir.file("second.wgt") + "\n";
+  BatchOptions options;
+  options.outPath = dir.file("out.txt");
+  RunningBatch run({"--seed", "5", "--threads", "2", dir.write("script.vb", script)}, "", options);
+  // Interrupted once the second run has reached 3 prototypes.
+  bool sent = false;
+  for (int tenth = 0; tenth < 1200 && !sent; ++tenth) {
+    ::usleep(100000);
+    if (readFile(options.outPath).find("   >>> # OF SEGMENTS IS 3 <<<") != std::string::npos) {
+      ::kill(run.pid(), SIGINT);
+      sent = true;
+    }
+  }
+  ASSERT_TRUE(sent) << "the second run never reached 3 prototypes";
+  const auto r = run.waitFor(60);
+  ASSERT_TRUE(r) << "the interrupted run did not end within a minute";
+  const std::string out = readFile(options.outPath);
+  EXPECT_EQ(r->signal, 0);
+  EXPECT_EQ(r->status, 130) << r->err;
+  EXPECT_NE(out.find("Training stopped: "), std::string::npos) << out;
+  EXPECT_EQ(out.find(">>> # OF SEGMENTS IS 12 <<<"), std::string::npos);
+  EXPECT_NE(r->err.find(":6: interrupted: 'train' was stopped; the lines after it were not run"), std::string::npos)
+      << r->err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("second.wgt")));
+  const std::string first = readFile(dir.file("first.wgt"));
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 2);
 }

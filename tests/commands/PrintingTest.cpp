@@ -97,6 +97,8 @@ TEST_F(Printing, MessagesWhenDoneAndWhenPrintingFails) {
     SCOPED_TRACE(c.message);
     ScriptedShell sh;
     Context cx{*ws, sh};
+    cx.graphProjected = true;
+    ws->NumPrototypes = 2;
     if (c.fails) sh.printFailure = "no room on the disk";
     sh.printDialogs = {true};
     runCommand(cx, c.command);
@@ -104,14 +106,40 @@ TEST_F(Printing, MessagesWhenDoneAndWhenPrintingFails) {
   }
 }
 
-TEST_F(Printing, TheGraphViewIsShownForPrintingAndHiddenAgainEvenWhenPrintingFails) {
-  for (bool fails : {false, true}) {
+// A view shown only to be printed goes again, also when printing fails; a
+// view the person has open stays open.
+TEST_F(Printing, TheGraphViewIsShownForPrintingAndLeftAsItWas) {
+  ws->NumPrototypes = 3;
+  for (bool open : {false, true})
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(open ? "open" : "hidden") + (fails ? ", fails" : ""));
+      ScriptedShell sh;
+      Context cx{*ws, sh};
+      cx.graphProjected = true;
+      sh.graphVisible = open;
+      if (fails) sh.printFailure = "printer gone";
+      sh.printDialogs = {true};
+      runCommand(cx, printAdjacencygraph1Click);
+      std::vector<std::string> expected{"print-dialog", "show-graph", "print-graph"};
+      if (!open) expected.push_back("hide-graph");
+      expected.push_back("message");
+      EXPECT_EQ(sh.events, expected);
+      EXPECT_EQ(sh.graphVisible, open);
+    }
+}
+
+// Before a training run has projected the graph there is nothing to print:
+// refused before the print dialog, with no page printed.
+TEST_F(Printing, AGraphNotYetProjectedIsRefusedBeforeThePrintDialog) {
+  for (const int prototypes : {0, 3}) {
     ScriptedShell sh;
     Context cx{*ws, sh};
-    if (fails) sh.printFailure = "printer gone";
+    ws->NumPrototypes = prototypes;  // 3: read from a file, never trained
     sh.printDialogs = {true};
     runCommand(cx, printAdjacencygraph1Click);
-    EXPECT_EQ(sh.events, (std::vector<std::string>{"print-dialog", "show-graph", "print-graph", "hide-graph", "message"}));
+    EXPECT_EQ(sh.events, std::vector<std::string>{"message"});
+    EXPECT_EQ(sh.messages, std::vector<std::string>{"No adjacency graph to print:\r\ntrain first with neighbor update on."});
+    EXPECT_EQ(sh.graphsPrinted, 0);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/Refine.h"
+#include "commands/SaveFiles.h"
+#include "core/NumberFormat.h"
 #include "core/Distances.h"
 #include "core/Refine.h"
 #include "support/ScriptedShell.h"
@@ -504,4 +506,27 @@ TEST_F(Refining, PassingOverCasesChangesNoMoveAndNoClass) {
     EXPECT_EQ(result.labels, fresh);
     EXPECT_EQ(result.dist, freshDist);
   }
+}
+
+// Refining the last replication only, the sum the list and the chart show
+// is the one File > Save > Info over replications writes for it; the other
+// replications keep their training sums.
+TEST_F(Refining, TheRefinedSumOfTheLastReplicationReachesTheInfoFile) {
+  groups({{0, 0}, {10, 0}, {0, 10}}, 20);
+  prototypes({{1, 1}, {9, 1}, {4, 6}});
+  ws->LowerLimit = ws->UpperLimit = 3;
+  ws->NumReplications = ws->LabelsReplications = 2;
+  ws->LabelsPrototypes = 3;
+  Classify(*ws, 1);
+  Classify(*ws, 2);
+  ws->RepSumDist[1] = 111.5;
+  const double trained = ws->RepSumDist[2] = SumOfMinDistances(*ws);
+  shell.inputs.push_back("50");
+  shell.answers.push_back(Answer::No);
+  runCommand(ctx, refineprototypes1Click);
+  ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
+  EXPECT_LT(ws->SumDist[3], trained);
+  EXPECT_EQ(ws->RepSumDist[2], ws->SumDist[3]);
+  EXPECT_EQ(ws->RepSumDist[1], 111.5);
+  EXPECT_EQ(infoFileText(*ws), " 111.5\r\n" + formatPicture(ws->SumDist[3], " ###########0.0##") + "\r\n");
 }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "commands/BubbleMap.h"
@@ -127,19 +128,60 @@ TEST_F(ResultFiles, BlocksTableBeforeItIsComputedHoldsZeros) {
   EXPECT_EQ(blocksTableFileText(*ws), " 0 0 0 0\r\n");
 }
 
-// Before any data no block size is set: the command writes a file of no
-// lines, not a lone line end.
-TEST_F(ResultFiles, BlocksTableBeforeAnyDataIsAnEmptyFile) {
-  ASSERT_EQ(ws->BlockSize, 0);
-  const std::string path = dir.file("t.bsp");
-  shell.saveFiles.push_back(path);
-  runCommand(ctx, blocksSamplesxPrototypestable2Click);
-  EXPECT_EQ(shell.messages, std::vector<std::string>{"Contingency table (abs frequencies) written."});
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(readFile(path), "");
-  // Prototypes without data, as a prototypes file read first leaves them.
-  ws->NumPrototypes = 3;
-  EXPECT_EQ(blocksTableFileText(*ws), "");
+// A save with nothing to save is refused before any dialog or question:
+// no file is made, and an existing one is left byte for byte as it was
+// (also where the answer to "Replace?" would have been Yes).
+TEST_F(ResultFiles, NothingToSaveIsRefusedAndAnExistingFileIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    void (*command)(Context&);
+    std::function<void(Workspace&, Context&)> state;
+    const char* message;
+  };
+  const auto data = [](Workspace& w, Context&) {
+    w.NumCases = 3;
+    w.NumVars = 2;
+    w.BlockSize = 1;
+  };
+  const Case cases[] = {
+      {"prototypes before any", prototypes2Click, data, "No prototypes to save:\r\ntrain first, or read a prototypes file."},
+      {"labels before any training", classlabels1Click,
+       [&](Workspace& w, Context& c) {
+         data(w, c);
+         w.NumPrototypes = 2;  // read from a file, not recalled
+         w.NumReplications = 1;
+       },
+       "No class labels to save:\r\ntrain first, or recall with prototypes read from a file."},
+      {"info before any training", infooverreplications1Click,
+       [&](Workspace& w, Context& c) {
+         data(w, c);
+         w.NumReplications = 2;
+       },
+       "No sums of distances of replications to save:\r\ntrain first."},
+      {"blocks table of two-way data", blocksSamplesxPrototypestable2Click,
+       [&](Workspace& w, Context& c) {
+         data(w, c);
+         w.NumPrototypes = 2;
+         w.LabelsPrototypes = 2;
+         w.LabelsReplications = 1;
+       },
+       "No blocks (samples) x prototypes table to save:\r\nthe data are not three-way (k-blocks or k-samples)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = Workspace::create();
+    BeepingShell sh;
+    Context cx{*w, sh};
+    c.state(*w, cx);
+    const std::string path = dir.write(std::string(c.what) + ".txt", " 1.000 2.000 \r\n");
+    sh.saveFiles.push_back(path);
+    sh.answers = {Answer::Yes};
+    runCommand(cx, c.command);
+    EXPECT_EQ(sh.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(sh.saveDialogsShown.empty());
+    EXPECT_TRUE(sh.questions.empty());
+    EXPECT_EQ(readFile(path), " 1.000 2.000 \r\n");
+  }
 }
 
 // ---- The four commands ------------------------------------------------------
@@ -174,6 +216,10 @@ TEST_F(ResultFiles, EachCommandPresetsItsDialogAndReportsAsItWrites) {
     SCOPED_TRACE(w.ext);
     BeepingShell sh;
     Context c{*ws, sh};
+    c.replicationSums = true;
+    ws->KBlocks = true;
+    ws->LabelsPrototypes = 1;
+    ws->LabelsReplications = 1;
     // The dialog keeps what an earlier use left; the preset replaces it.
     c.saveDialog.fileName = "/somewhere/else.txt";
     c.saveDialog.filterIndex = 4;

@@ -207,6 +207,98 @@ TEST_F(TrainingOnThreads, AStopRequestEndsTheRunCleanly) {
   }
 }
 
+// Stopped in its second number of prototypes, a run on two threads lists
+// where it stopped and goes back to what its first number left: the
+// prototypes, labels, sums and graph of a run that ended there, with that
+// number's analyses enabled. The next run is whole again.
+TEST_F(TrainingOnThreads, AStoppedRunKeepsWhatItsCompletedNumbersLeft) {
+  struct Kept {
+    std::string values;
+    static Kept of(const Workspace& ws, int n, int reps) {
+      Kept k;
+      auto add = [&](double v) { k.values += bits(v) + " "; };
+      add(ws.NumPrototypes);
+      add(ws.LabelsPrototypes);
+      for (int p = 1; p <= n; ++p) {
+        for (int v = 1; v <= ws.NumVars; ++v) add(ws.Prototypes(p, v));
+        for (int j = 1; j <= n; ++j) add(ws.Adjacency(p, j));
+        add(ws.SammonX[p]);
+        add(ws.SammonY[p]);
+        add(ws.ClassSize[p]);
+      }
+      for (int m = 1; m <= 4; ++m) {
+        add(ws.SumDist[m]);
+        add(ws.WSSI[m]);
+      }
+      for (int r = 1; r <= reps; ++r) {
+        add(ws.RepSumDist[r]);
+        for (int c = 1; c <= ws.NumCases; ++c) add(ws.ClassLabels(c, r));
+      }
+      return k;
+    }
+  };
+  for (const bool neighbor : {true, false}) {
+    SCOPED_TRACE(neighbor ? "graph" : "no graph");
+    const int reps = 1;
+    // What a run of 2 prototypes alone leaves.
+    auto ended = Workspace::create();
+    {
+      SetEngineThreads(2);
+      ended->Rng.setSeedSource(std::make_unique<FixedSeedSource>(21));
+      fill(*ended);
+      CallLog shell(*ended);
+      Context ctx(*ended, shell);
+      ParamDialog d(ctx);
+      d.edits = {"2", "2", "2", "3", "0.3", "2", "1", "1"};
+      d.checkBox1 = neighbor;
+      ASSERT_TRUE(d.ok());
+      runCommand(ctx, run1Click);
+    }
+    auto ws = Workspace::create();
+    ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(21));
+    fill(*ws);
+    CallLog shell(*ws);
+    Context ctx(*ws, shell);
+    ParamDialog d(ctx);
+    d.edits = {"2", "4", "2", "3", "0.3", "2", "1", "1"};
+    d.checkBox1 = neighbor;
+    ASSERT_TRUE(d.ok());
+    shell.onLine = [&ctx](const std::string& line) {
+      if (line == "   >>> # OF SEGMENTS IS 3 <<<") ctx.stopRequested.store(true);
+    };
+    runCommand(ctx, run1Click);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages.front();
+    const auto stop = std::find_if(shell.lines.begin(), shell.lines.end(),
+                                   [](const std::string& l) { return l.rfind("Training stopped: ", 0) == 0; });
+    ASSERT_NE(stop, shell.lines.end());
+    EXPECT_EQ(stop->rfind("Training stopped: 3 prototypes, ", 0), 0u) << *stop;
+    ASSERT_NE(stop + 1, shell.lines.end());
+    EXPECT_EQ(*(stop + 1), "The results of 2 prototypes are kept.");
+    EXPECT_EQ(shell.status(), "Training stopped.");
+    EXPECT_FALSE(shell.busy);
+    EXPECT_EQ(Kept::of(*ws, 2, reps).values, Kept::of(*ended, 2, reps).values);
+    EXPECT_TRUE(shell.menu[MenuItem::Similarityofprototypes1]);
+    EXPECT_EQ(shell.menu[MenuItem::Adjacencygraph1], neighbor);
+    EXPECT_TRUE(ctx.replicationSums);
+    EXPECT_EQ(ctx.graphProjected, neighbor);
+    // The status line showed where the run stood, as far as it got.
+    ASSERT_FALSE(shell.progressPlaces.empty());
+    EXPECT_EQ(shell.progressPlaces.front(), "2 prototypes, seeding");
+    EXPECT_NE(std::find(shell.progressPlaces.begin(), shell.progressPlaces.end(), "2 prototypes, epoch 3 of 3"),
+              shell.progressPlaces.end());
+    EXPECT_GE(shell.progressEnded, 1);
+
+    // The next run is whole.
+    shell.onLine = {};
+    shell.lines.clear();
+    runCommand(ctx, run1Click);
+    EXPECT_EQ(std::count(shell.messages.begin(), shell.messages.end(), "Training completed."), 1);
+    EXPECT_EQ(std::count(shell.lines.begin(), shell.lines.end(), "   >>> # OF SEGMENTS IS 4 <<<"), 1);
+    EXPECT_EQ(ws->NumPrototypes, 4);
+    EXPECT_EQ(ws->LabelsPrototypes, 4);
+  }
+}
+
 namespace {
 
 // Holds a worker at the end of a unit until the shell has shown that

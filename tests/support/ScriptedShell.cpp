@@ -134,9 +134,13 @@ void ScriptedShell::setLeftAxis(double minimum, double maximum) {
   axisMax = maximum;
 }
 void ScriptedShell::refreshChart() { events.push_back("chart-refresh"); }
-void ScriptedShell::createGraphView() { ++graphCreated; }
+void ScriptedShell::createGraphView() {
+  ++graphCreated;
+  graphVisible = false;
+}
 void ScriptedShell::showGraphView() {
   ++graphShown;
+  graphVisible = true;
   events.push_back("show-graph");
 }
 void ScriptedShell::enableMenu(MenuItem item, bool en) { menu[item] = en; }
@@ -164,8 +168,9 @@ void ScriptedShell::showStabilityChart(const StabilityChart& chart) {
   stabilityCharts.push_back(chart);
   events.push_back("stabilityChart");
 }
-void ScriptedShell::showProgress(int done, int total, double) {
+void ScriptedShell::showProgress(int done, int total, double, const std::string& where) {
   ++progressShown;
+  if (!where.empty()) progressPlaces.push_back(where);
   if (onProgress) onProgress(done, total);
 }
 
@@ -244,6 +249,7 @@ void ScriptedShell::printGraphView() {
 
 void ScriptedShell::hideGraphView() {
   ++graphHidden;
+  graphVisible = false;
   events.push_back("hide-graph");
 }
 

@@ -116,6 +116,7 @@ class ScriptedShell : public Shell {
   void printChart() override;
   void printGraphView() override;
   void hideGraphView() override;
+  bool graphViewShown() override { return graphVisible; }
 
   // Stability by bootstrap.
   // The dialog's answers (empty = press OK with what it shows); the dialogs
@@ -125,9 +126,11 @@ class ScriptedShell : public Shell {
   int progressShown = 0;
   int progressEnded = 0;
   std::function<void(int done, int total)> onProgress;  // a test's step-in
+  std::vector<std::string> progressPlaces;  // the `where` of each report, when given
+  bool graphVisible = false;  // the view is on the screen now
   bool showStabilityDialog(StabilityDialog& dialog) override;
   void showStabilityChart(const StabilityChart& chart) override;
-  void showProgress(int done, int total, double secondsLeft) override;
+  void showProgress(int done, int total, double secondsLeft, const std::string& where) override;
   void endProgress() override { ++progressEnded; }
 };
 

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
@@ -238,5 +241,54 @@ TEST_F(TrainingInWindow, ClosingTheWindowDuringARunStopsItAndCloses) {
     EXPECT_FALSE(win->isVisible());
     EXPECT_FALSE(win->commandRunning());
   }
+  SetEngineThreads(0);
+}
+
+// During a run the status line shows where it stands and a Stop button;
+// the button, or Escape in the window, stops the run in its second number
+// of prototypes on two threads. The window keeps the first number's
+// results, hides the progress and takes the next run as usual.
+TEST_F(TrainingInWindow, StopOrEscapeEndsTheRunAndKeepsTheCompletedNumbers) {
+  SetEngineThreads(2);
+  open("");
+  parameterize("2", "3", "1");
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Stop");
+    QString shownWhere;
+    bool buttonShown = false;
+    const auto conn = QObject::connect(win->ListBox1->model(), &QAbstractItemModel::rowsInserted, [&] {
+      const QListWidgetItem* last = win->ListBox1->item(win->ListBox1->count() - 1);
+      if (!last || last->text() != "   >>> # OF SEGMENTS IS 3 <<<") return;
+      QPushButton* stop = win->shell().stopButton();
+      buttonShown = stop && stop->isVisible() && stop->isEnabled();
+      shownWhere = win->shell().progressBar() ? win->shell().progressBar()->format() : QString();
+      if (escape)
+        QTest::keyClick(win->ListBox1, Qt::Key_Escape);
+      else if (stop)
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    ask.messages.clear();
+    train();
+    QObject::disconnect(conn);
+    EXPECT_TRUE(buttonShown);
+    EXPECT_TRUE(shownWhere.startsWith("2 prototypes, epoch 4 of 4")) << shownWhere.toStdString();
+    EXPECT_FALSE(has("Training completed."));
+    EXPECT_EQ(win->Panel3->text(), "Training stopped.");
+    EXPECT_FALSE(win->shell().progressBar()->isVisible());
+    EXPECT_FALSE(win->shell().stopButton()->isVisible());
+    QStringList lines;
+    for (int i = 0; i < win->ListBox1->count(); ++i) lines << win->ListBox1->item(i)->text();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Training stopped: 3 prototypes, ")).size(), 1);
+    EXPECT_TRUE(lines.contains("The results of 2 prototypes are kept."));
+    EXPECT_EQ(ws->NumPrototypes, 2);
+    EXPECT_GT(win->Chart1->value(Series::Bars, 1), 0);
+    EXPECT_EQ(win->Chart1->value(Series::Bars, 2), 0);
+    EXPECT_TRUE(win->isReachable(M::statNeighborhood1));
+    EXPECT_FALSE(win->commandRunning());
+  }
+  ask.messages.clear();
+  train();
+  EXPECT_TRUE(has("Training completed."));
+  EXPECT_EQ(ws->NumPrototypes, 3);
   SetEngineThreads(0);
 }

@@ -5,7 +5,7 @@
 set -uo pipefail
 program="$1"
 shift
-for tool in Xvfb openbox wmctrl xprop; do
+for tool in Xvfb openbox wmctrl xprop xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "cannot run the window-system tests: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1

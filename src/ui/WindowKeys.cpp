@@ -1,0 +1,15 @@
+#include "ui/WindowKeys.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+namespace volmar {
+
+void closeOnEscape(QWidget* window) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+}
+
+}  // namespace volmar
