@@ -173,6 +173,7 @@ class UnitRun {
 
   void run(int n, int r) {
     ws_.NumPrototypes = n;
+    if (n >= 2) report(n, r, 0);
     if (r == 1 || n == 1) sh_.appendLine("   >>> # OF SEGMENTS IS " + std::to_string(n) + " <<<");
     if (n == 1) {
       mean();
@@ -227,7 +228,6 @@ class UnitRun {
   }
 
   void replication(int n, int r) {
-    report(n, r, 0);
     ws_.SumDist[n] = 1e13;
     if (!ws_.UseSubtClus && ws_.NumTrials > 0) {
       sh_.appendLine(" ");
@@ -470,7 +470,13 @@ class ParallelUnits {
         continue;
       }
       lock.unlock();
-      for (const RecordingShell::Call& call : calls) call(ctx_.shell, ctx_.ws);
+      // A stop asked for while the calls are played takes effect at once,
+      // as the serial run stops at its next epoch or trial: what the
+      // worker did beyond is never shown.
+      for (const RecordingShell::Call& call : calls) {
+        call(ctx_.shell, ctx_.ws);
+        if (ctx_.stopRequested.load()) throw CommandStopped();
+      }
       if (!finished) continue;
       if (slot.error) {
         // A unit stopped because another failed reports that failure.

@@ -77,7 +77,7 @@ class QtShell::InputGuard : public QObject {
     if (QWidget* modal = QApplication::activeModalWidget())
       return !(w == modal || modal->isAncestorOf(w));
     if (shell_.stop_ && w == shell_.stop_) return false;  // the running command's own Stop button
-    if (isStopKey(e) && shell_.stop_ && shell_.stop_->isVisible() && shell_.stop_->isEnabled()) {
+    if (isStopKey(e) && shell_.stop_ && !shell_.stop_->isHidden() && shell_.stop_->isEnabled()) {
       if (e->type() == QEvent::KeyPress) shell_.stop_->click();
       return true;
     }

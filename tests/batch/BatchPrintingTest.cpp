@@ -27,8 +27,7 @@ const std::string trainIris = "open " + irisPath() + " vars=4\nparameterize lowe
 
 TEST(BatchPrinting, ListboxChartAndGraphArePrintedToPdfFiles) {
   TempDir dir;
-  // Before any training the graph view is printed as it is: blank.
-  const BatchResult r = runScript(dir, "print graph " + dir.file("blank.pdf") + "\n" + trainIris + "print listbox " + dir.file("list.pdf") + "\nprint chart " +
+  const BatchResult r = runScript(dir, trainIris + "print listbox " + dir.file("list.pdf") + "\nprint chart " +
                                            dir.file("chart.pdf") + "\nprint graph " + dir.file("graph.pdf") + "\n",
                                   {"--seed", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -53,7 +52,6 @@ TEST(BatchPrinting, ListboxChartAndGraphArePrintedToPdfFiles) {
     EXPECT_EQ(pdfPageCount(dir.file(name)), 1);
     EXPECT_GT(pdfInkPixels(dir.file(name), 1), 50);
   }
-  EXPECT_EQ(pdfInkPixels(dir.file("blank.pdf"), 1), 0);
 }
 
 TEST(BatchPrinting, AnExistingFileIsReplacedOnlyWithReplaceYes) {
@@ -74,7 +72,8 @@ TEST(BatchPrinting, AFileThatCannotBeWrittenEndsTheScriptWithItsReason) {
   TempDir dir;
   for (const char* command : {"print listbox", "print chart", "print graph"}) {
     SCOPED_TRACE(command);
-    const BatchResult r = runScript(dir, std::string(command) + " " + dir.file("no/such/folder.pdf") + "\nshow chart\n");
+    const BatchResult r =
+        runScript(dir, trainIris + std::string(command) + " " + dir.file("no/such/folder.pdf") + "\nshow chart\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find("sent to printer"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("folder.pdf"), std::string::npos) << r.err;

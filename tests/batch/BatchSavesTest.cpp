@@ -203,7 +203,7 @@ TEST(BatchSaves, AFileSizeLimitFailsTheSaveWithItsReasonInsteadOfEndingTheRun) {
   const std::string old = dir.write("old.lst", "old contents");
   // 150 cases of 20 replications: some 6 KB of labels, beyond the limit.
   const std::string script = dir.write("s.vb", "open " + irisPath() +
-                                                   " vars=4\nparameterize lower=2 upper=2 epochs=1 reps=20\n"
+                                                   " vars=4\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=20\ntrain\n"
                                                    "save labels " + old + " replace=yes\n"
                                                    "save labels " + dir.file("new.lst") + "\n");
   BatchOptions options;
@@ -226,7 +226,7 @@ TEST(BatchSaves, ATerminationDuringASaveLeavesNoTemporaryFile) {
   std::string data;
   for (int c = 0; c < 30000; ++c) data += std::to_string(c % 97) + " " + std::to_string(c % 89) + "\n";
   dir.write("big.dat", data);
-  std::string script = "open " + dir.file("big.dat") + " vars=2\nparameterize lower=2 upper=2 epochs=1 reps=50\n";
+  std::string script = "open " + dir.file("big.dat") + " vars=2\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=50\ntrain\n";
   const std::string out = dir.file("out");
   fs::create_directory(out);
   for (int i = 0; i < 10; ++i) script += "save labels " + out + "/labels" + std::to_string(i) + ".lst\n";
@@ -314,15 +314,19 @@ TEST(BatchSaves, NothingToSaveOrPrintIsRefusedAndNoFileIsTouched) {
        "save blocks", "message: No blocks (samples) x prototypes table to save:"},
       {"graph before training", open, "print graph", "message: No adjacency graph to print:"},
   };
+  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string kept = dir.write(std::string(c.what) + ".old", " 1.000 2.000 \r\n");
-    const std::string fresh = dir.file(std::string(c.what) + ".new");
-    const BatchResult r = runScript(dir, c.script + c.command + " " + kept + " replace=yes\n" + c.command + " " +
-                                             fresh + "\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("written"), std::string::npos) << r.err;
+    const std::string kept = dir.write("kept" + std::to_string(++n), " 1.000 2.000 \r\n");
+    const std::string fresh = dir.file("fresh" + std::to_string(n));
+    for (const std::string& line : {std::string(c.command) + " " + kept + " replace=yes\n",
+                                    std::string(c.command) + " " + fresh + "\nshow chart\n"}) {
+      const BatchResult r = runScript(dir, c.script + line);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("written"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("Sum of distances"), std::string::npos) << "the line after it was run";
+    }
     EXPECT_EQ(readFile(kept), " 1.000 2.000 \r\n");
     EXPECT_FALSE(fs::exists(fresh));
   }

@@ -293,8 +293,11 @@ TEST(HostileInput, EachGetsAClearMessageTheDocumentedStatusAndLeavesAWorkingWork
     if (h.kind == Kind::Script) {
       r = runBatch({made});
     } else {
-      r = runScript(dir, Prelude + "readprototypes " + dir.write("good.wgt", GoodPrototypes) + "\n" +
-                             batchLine(h, made) + "save prototypes " + dir.file("after.wgt") + "\n");
+      // (An accepted parameter dialog lets go of the prototypes: they are
+      // read again before the last line saves them.)
+      const std::string good = dir.write("good.wgt", GoodPrototypes);
+      r = runScript(dir, Prelude + "readprototypes " + good + "\n" + batchLine(h, made) + "readprototypes " + good +
+                             "\nsave prototypes " + dir.file("after.wgt") + "\n");
     }
     EXPECT_EQ(r.status, h.status) << r.err.substr(0, 2000);
     if (!h.said.empty()) {

@@ -70,6 +70,8 @@ TEST_F(Printing, APageLowerThanOneLineStillPrintsALineAPage) {
 
 TEST_F(Printing, ACancelledPrintDialogPrintsAndShowsNothing) {
   fillList(3);
+  ctx.graphProjected = true;
+  ws->NumPrototypes = 2;
   for (auto command : {print1Click, printChart1Click, printAdjacencygraph1Click}) {
     shell.printDialogs = {false};
     command(ctx);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +44,14 @@ class ResultFiles : public ::testing::Test {
   BeepingShell shell;
   Context ctx{*ws, shell};
   TempDir dir;
+
+  void SetUp() override {
+    // As a training run of k-blocks data leaves it.
+    ctx.replicationSums = true;
+    ws->KBlocks = true;
+    ws->LabelsPrototypes = 1;
+    ws->LabelsReplications = 1;
+  }
 
   void prototypes(std::initializer_list<std::initializer_list<float>> rows) {
     int p = 0;
@@ -271,6 +280,7 @@ TEST_F(ResultFiles, AnExistingFileIsReplacedOnlyAfterYes) {
 
 TEST_F(ResultFiles, TheReplaceQuestionNamesTheFullFileName) {
   std::filesystem::create_directory(dir.file("sub"));
+  prototypes({{4}});
   const std::string path = dir.write("p.wgt", "old");
   shell.saveFiles.push_back(dir.path() + "/sub/../p.wgt");
   shell.answers.push_back(Answer::Cancel);
@@ -364,6 +374,11 @@ TEST_F(ResultFiles, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
     w.fill(*space);
     BeepingShell sh;
     Context c{*space, sh};
+    // As a training run of k-blocks data leaves it.
+    c.replicationSums = true;
+    space->KBlocks = true;
+    space->LabelsPrototypes = std::max(space->LabelsPrototypes, 1);
+    space->LabelsReplications = std::max(space->LabelsReplications, 1);
     const std::string path = dir.write(std::string("old.") + w.ext, "old contents\r\n");
     sh.saveFiles.push_back(path);
     sh.answers.push_back(Answer::Yes);

@@ -67,6 +67,11 @@ struct Saving {
     ws->NumCases = 4;
     ws->NumReplications = 2;
     ws->BlockSize = 1;
+    // As a training run of k-blocks data leaves it.
+    ws->KBlocks = true;
+    ws->LabelsPrototypes = 1;
+    ws->LabelsReplications = 2;
+    ctx.replicationSums = true;
   }
 };
 

@@ -31,6 +31,10 @@ class PrintingInWindow : public ::testing::Test {
   std::unique_ptr<TFMain> win = std::make_unique<TFMain>(*ws, ask);
   TempDir dir;
 
+  // The graph as a training run leaves it for printing (the prototypes and
+  // their places are set by each test).
+  void SetUp() override { win->context().graphProjected = true; }
+
   // Lines a page as the window's printer measures its font on a PDF page.
   int linesPerPage() {
     QPrinter& printer = win->shell().printer();
@@ -107,6 +111,7 @@ TEST_F(PrintingInWindow, ChartAndGraphPagesAreNotBlankAndTheGraphViewIsHiddenAga
 
 TEST_F(PrintingInWindow, CancelPrintsNothingAndAFailedPrintLeavesTheOldFileAsItWas) {
   ask.printFiles = {"", "", ""};
+  ws->NumPrototypes = 2;
   for (M item : {M::Print1, M::PrintChart1, M::PrintAdjacencygraph1}) win->action(item)->trigger();
   EXPECT_TRUE(ask.messages.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -84,8 +84,8 @@ TEST(ProfilesWindow, EnabledOnceATrainingRunHasGivenTheDataSegments) {
   TFMain win(*ws, ask);
   EXPECT_FALSE(win.isReachable(M::Segmentprofiles1));
   EXPECT_FALSE(win.isReachable(M::Segmentdescription1));
-  EXPECT_EQ(win.action(M::Segmentprofiles1)->text(), "Segment &profiles");
-  EXPECT_EQ(win.action(M::Segmentdescription1)->text(), "Segment description...");
+  EXPECT_EQ(win.action(M::Segmentprofiles1)->text(), "&Segment profiles");
+  EXPECT_EQ(win.action(M::Segmentdescription1)->text(), "Segment &description...");
   ask.dataDialogs.push_back([](TBtnRightDlg& d) {
     d.Edit2->setText("4");
     d.OKBtn->click();

@@ -260,7 +260,7 @@ TEST_F(TrainingInWindow, StopOrEscapeEndsTheRunAndKeepsTheCompletedNumbers) {
       const QListWidgetItem* last = win->ListBox1->item(win->ListBox1->count() - 1);
       if (!last || last->text() != "   >>> # OF SEGMENTS IS 3 <<<") return;
       QPushButton* stop = win->shell().stopButton();
-      buttonShown = stop && stop->isVisible() && stop->isEnabled();
+      buttonShown = stop && !stop->isHidden() && stop->isEnabled();
       shownWhere = win->shell().progressBar() ? win->shell().progressBar()->format() : QString();
       if (escape)
         QTest::keyClick(win->ListBox1, Qt::Key_Escape);
@@ -271,11 +271,11 @@ TEST_F(TrainingInWindow, StopOrEscapeEndsTheRunAndKeepsTheCompletedNumbers) {
     train();
     QObject::disconnect(conn);
     EXPECT_TRUE(buttonShown);
-    EXPECT_TRUE(shownWhere.startsWith("2 prototypes, epoch 4 of 4")) << shownWhere.toStdString();
+    EXPECT_TRUE(shownWhere.startsWith("3 prototypes, seeding")) << shownWhere.toStdString();
     EXPECT_FALSE(has("Training completed."));
     EXPECT_EQ(win->Panel3->text(), "Training stopped.");
-    EXPECT_FALSE(win->shell().progressBar()->isVisible());
-    EXPECT_FALSE(win->shell().stopButton()->isVisible());
+    EXPECT_TRUE(win->shell().progressBar()->isHidden());
+    EXPECT_TRUE(win->shell().stopButton()->isHidden());
     QStringList lines;
     for (int i = 0; i < win->ListBox1->count(); ++i) lines << win->ListBox1->item(i)->text();
     EXPECT_EQ(lines.filter(QRegularExpression("^Training stopped: 3 prototypes, ")).size(), 1);
