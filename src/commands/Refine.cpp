@@ -1,6 +1,8 @@
 #include "commands/Refine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -83,7 +85,7 @@ struct Refined {
 // copy of the workspace (small data: one after another in the workspace),
 // and nothing depends on how many threads there are.
 std::vector<Refined> refineEach(Workspace& ws, const std::vector<std::vector<std::int8_t>>& columns, int limit,
-                                int threads) {
+                                int threads, const std::atomic<bool>& stop) {
   const int reps = ws.NumReplications;
   const int n = ws.NumPrototypes;
   const int nv = ws.NumVars;
@@ -122,6 +124,7 @@ std::vector<Refined> refineEach(Workspace& ws, const std::vector<std::vector<std
       // take every thread (the result is the same on any number).
       const int inner = r > reps - workers + 1 ? threads : 1;
       RefineResult result = RefinePrototypes(w, limit, inner, [&](const RefineStep& step) {
+        if (stop.load()) throw CommandStopped();
         if (step.kind == RefineStep::Start) one.start = trainingSum(step.dist);
       });
       one.end = trainingSum(result.dist);
@@ -203,7 +206,7 @@ void refineAll(Context& ctx, const std::vector<std::vector<std::int8_t>>& column
   sh.appendLine("Refine prototypes (batch k-means), every replication:");
   sh.selectLastLine();
   sh.repaintList();
-  std::vector<Refined> all = refineEach(ws, columns, limit, threads);
+  std::vector<Refined> all = refineEach(ws, columns, limit, threads, ctx.stopRequested);
   int best = 1;
   for (int r = 1; r <= reps; ++r) {
     const Refined& one = all[static_cast<std::size_t>(r - 1)];
@@ -238,6 +241,7 @@ void refineAll(Context& ctx, const std::vector<std::vector<std::int8_t>>& column
 void setRefineThreads(int threads) { refineThreads = threads; }
 
 void refineprototypes1Click(Context& ctx) {
+  ctx.stopRequested.store(false);
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;
   requireData(ws);
@@ -266,7 +270,15 @@ void refineprototypes1Click(Context& ctx) {
   sh.setStatus("Refine prototypes...");
   sh.appendLine(" ");
   if (every) {
-    refineAll(ctx, columns, *limit, threads);
+    try {
+      refineAll(ctx, columns, *limit, threads);
+    } catch (const CommandStopped&) {
+      sh.appendLine("Refine stopped: the prototypes and classes are as they were before it.");
+      sh.selectLastLine();
+      sh.setBusyCursor(false);
+      sh.setStatus("Refine stopped.");
+      throw;
+    }
     sh.selectLastLine();
     sh.repaintList();
     sh.setBusyCursor(false);
@@ -275,7 +287,18 @@ void refineprototypes1Click(Context& ctx) {
     return;
   }
   sh.appendLine("Refine prototypes (batch k-means):");
-  const RefineResult result = RefinePrototypes(ws, *limit, threads, [&](const RefineStep& step) {
+  // Stopped, the prototypes go back to where they were: the refinement's
+  // steps in between are no solution of their own.
+  std::vector<float> before;
+  for (int k = 1; k <= n; ++k) before.insert(before.end(), ws.Prototypes.row(k), ws.Prototypes.row(k) + ws.NumVars);
+  const auto restore = [&] {
+    for (int k = 1; k <= n; ++k)
+      std::copy_n(before.begin() + static_cast<std::ptrdiff_t>((k - 1) * ws.NumVars), ws.NumVars, ws.Prototypes.row(k));
+  };
+  std::optional<RefineResult> refined;
+  try {
+    refined = RefinePrototypes(ws, *limit, threads, [&](const RefineStep& step) {
+    if (ctx.stopRequested.load()) throw CommandStopped();
     const std::string sum = sumOfDistancesText(trainingSum(step.dist));
     switch (step.kind) {
       case RefineStep::Start:
@@ -293,9 +316,26 @@ void refineprototypes1Click(Context& ctx) {
                       " cases moved): " + sum);
         break;
     }
+    if (step.kind == RefineStep::Iteration)
+      sh.showProgress(step.number, *limit, -1,
+                      "iteration " + std::to_string(step.number) + " of at most " + std::to_string(*limit));
     sh.selectLastLine();
     sh.repaintList();
   });
+  } catch (const CommandStopped&) {
+    restore();
+    sh.endProgress();
+    sh.appendLine("Refine stopped: the prototypes are as they were before it.");
+    sh.selectLastLine();
+    sh.setBusyCursor(false);
+    sh.setStatus("Refine stopped.");
+    throw;
+  } catch (...) {
+    sh.endProgress();
+    throw;
+  }
+  sh.endProgress();
+  const RefineResult& result = *refined;
   const std::vector<std::int8_t>& labels = result.labels;
   const std::vector<double>& dist = result.dist;
   const int done = result.iterations;

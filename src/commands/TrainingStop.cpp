@@ -46,18 +46,20 @@ void CompletedResults::restore(Workspace& ws) const {
 
 std::vector<std::string> stoppedRunLines(const RunPlace& place, int epochs, int replications, int lower,
                                          int completed) {
-  std::string at = std::to_string(place.n) + " prototypes";
-  if (replications > 1) at += ", replication " + std::to_string(place.r) + " of " + std::to_string(replications);
-  at += place.epoch >= 1 ? ", after epoch " + std::to_string(place.epoch) + " of " + std::to_string(epochs)
-                         : ", while seeding";
-  std::vector<std::string> lines{" ", "Training stopped: " + at + "."};
-  if (completed >= lower && completed >= 1)
-    lines.push_back(completed == lower
-                        ? "The results of " + std::to_string(lower) + " prototypes are kept."
-                        : "The results of " + std::to_string(lower) + " to " + std::to_string(completed) +
-                              " prototypes are kept; those of " + std::to_string(completed) + " are current.");
-  else
-    lines.push_back("No number of prototypes was completed: the results are as before the run.");
+  // Short lines: the output list is narrow.
+  std::string at = "   ";
+  if (replications > 1) at += "replication " + std::to_string(place.r) + " of " + std::to_string(replications) + ", ";
+  at += place.epoch >= 1 ? "after epoch " + std::to_string(place.epoch) + " of " + std::to_string(epochs) + "."
+                         : "while seeding.";
+  std::vector<std::string> lines{" ", "Training stopped: " + std::to_string(place.n) + " prototypes,", at};
+  if (completed >= lower && completed >= 1) {
+    lines.push_back(completed == lower ? "Results kept for " + std::to_string(lower) + " prototypes."
+                                       : "Results kept for " + std::to_string(lower) + " to " +
+                                             std::to_string(completed) + " prototypes.");
+  } else {
+    lines.push_back("No number of prototypes was completed:");
+    lines.push_back("   the results are as before the run.");
+  }
   return lines;
 }
 

@@ -283,7 +283,14 @@ void QtShell::showGraphView() {
   // stays while the run goes on.
   const bool appearing = !graph_->isVisible();
   graph_->showAndRepaint();
-  if (appearing) graph_->raise();
+  if (commandRunning_) {
+    // A window manager puts a window that appears without the focus below
+    // the one that has it; the view takes the focus once (Escape there
+    // still stops the run) and is raised again at every epoch, so that a
+    // click on the main window does not bury it for the rest of the run.
+    if (appearing) graph_->activateWindow();
+    graph_->raise();
+  }
   letPaintThrough();
 }
 

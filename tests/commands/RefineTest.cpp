@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/Refine.h"
@@ -529,4 +530,49 @@ TEST_F(Refining, TheRefinedSumOfTheLastReplicationReachesTheInfoFile) {
   EXPECT_EQ(ws->RepSumDist[2], ws->SumDist[3]);
   EXPECT_EQ(ws->RepSumDist[1], 111.5);
   EXPECT_EQ(infoFileText(*ws), " 111.5\r\n" + formatPicture(ws->SumDist[3], " ###########0.0##") + "\r\n");
+}
+
+// A stop request during Refine (the Stop button, Ctrl+C in batch) ends it
+// at its next step with the prototypes, classes and sums as they were, for
+// the last replication and for every replication.
+TEST_F(Refining, AStoppedRefineLeavesThePrototypesAndClassesAsTheyWere) {
+  // Asks for the stop as the line that starts with `at` is listed.
+  struct StoppingShell : ScriptedShell {
+    std::atomic<bool>* stop = nullptr;
+    std::string at;
+    void appendLine(const std::string& line) override {
+      ScriptedShell::appendLine(line);
+      if (stop && line.rfind(at, 0) == 0) stop->store(true);
+    }
+  };
+  for (const bool every : {false, true}) {
+    SCOPED_TRACE(every ? "every replication" : "the last one");
+    groups({{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 25);
+    prototypes({{1, 1}, {9, 1}, {4, 6}, {5, 5}});
+    ws->LowerLimit = ws->UpperLimit = 4;
+    ws->NumReplications = ws->LabelsReplications = 2;
+    ws->LabelsPrototypes = 4;
+    Classify(*ws, 1);
+    Classify(*ws, 2);
+    const auto before = Workspace::create();
+    values(*before) = values(*ws);
+    StoppingShell sh;
+    Context c{*ws, sh};
+    sh.stop = &c.stopRequested;
+    sh.at = every ? "Refine prototypes (batch k-means), every replication:" : "   start: ";
+    sh.inputs.push_back("50");
+    sh.answers.push_back(every ? Answer::Yes : Answer::No);
+    runCommand(c, refineprototypes1Click);
+    EXPECT_TRUE(sh.messages.empty()) << sh.messages[0];
+    ASSERT_FALSE(sh.lines.empty());
+    EXPECT_EQ(sh.lines.back().rfind("Refine stopped: the prototypes", 0), 0u) << sh.lines.back();
+    EXPECT_EQ(sh.status(), "Refine stopped.");
+    EXPECT_FALSE(sh.busy);
+    for (int k = 1; k <= 4; ++k)
+      for (int v = 1; v <= 2; ++v) EXPECT_EQ(ws->Prototypes(k, v), before->Prototypes(k, v));
+    for (int i = 1; i <= ws->NumCases; ++i)
+      for (int r = 1; r <= 2; ++r) EXPECT_EQ(ws->ClassLabels(i, r), before->ClassLabels(i, r));
+    EXPECT_EQ(ws->SumDist[4], before->SumDist[4]);
+    EXPECT_EQ(ws->RepSumDist[2], before->RepSumDist[2]);
+  }
 }

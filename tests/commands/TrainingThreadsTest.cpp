@@ -271,9 +271,10 @@ TEST_F(TrainingOnThreads, AStoppedRunKeepsWhatItsCompletedNumbersLeft) {
     const auto stop = std::find_if(shell.lines.begin(), shell.lines.end(),
                                    [](const std::string& l) { return l.rfind("Training stopped: ", 0) == 0; });
     ASSERT_NE(stop, shell.lines.end());
-    EXPECT_EQ(stop->rfind("Training stopped: 3 prototypes, ", 0), 0u) << *stop;
-    ASSERT_NE(stop + 1, shell.lines.end());
-    EXPECT_EQ(*(stop + 1), "The results of 2 prototypes are kept.");
+    EXPECT_EQ(*stop, "Training stopped: 3 prototypes,");
+    ASSERT_GE(shell.lines.end() - stop, 3);
+    EXPECT_TRUE(*(stop + 1) == "   while seeding." || (stop + 1)->rfind("   after epoch ", 0) == 0) << *(stop + 1);
+    EXPECT_EQ(*(stop + 2), "Results kept for 2 prototypes.");
     EXPECT_EQ(shell.status(), "Training stopped.");
     EXPECT_FALSE(shell.busy);
     EXPECT_EQ(Kept::of(*ws, 2, reps).values, Kept::of(*ended, 2, reps).values);

@@ -278,8 +278,8 @@ TEST_F(TrainingInWindow, StopOrEscapeEndsTheRunAndKeepsTheCompletedNumbers) {
     EXPECT_TRUE(win->shell().stopButton()->isHidden());
     QStringList lines;
     for (int i = 0; i < win->ListBox1->count(); ++i) lines << win->ListBox1->item(i)->text();
-    EXPECT_EQ(lines.filter(QRegularExpression("^Training stopped: 3 prototypes, ")).size(), 1);
-    EXPECT_TRUE(lines.contains("The results of 2 prototypes are kept."));
+    EXPECT_EQ(lines.filter(QRegularExpression("^Training stopped: 3 prototypes,$")).size(), 1);
+    EXPECT_TRUE(lines.contains("Results kept for 2 prototypes."));
     EXPECT_EQ(ws->NumPrototypes, 2);
     EXPECT_GT(win->Chart1->value(Series::Bars, 1), 0);
     EXPECT_EQ(win->Chart1->value(Series::Bars, 2), 0);

@@ -237,6 +237,38 @@ TEST_F(WindowSystem, ShowAdjacencyGraphBringsTheViewToTheFront) {
   EXPECT_GT(place(view->winId()), place(win->winId()));
 }
 
+// Train shows the graph view above the main window, and a click on the
+// main window during the run buries it for an epoch at most. Printing
+// the graph leaves the view where it is, on the screen.
+TEST_F(WindowSystem, TrainingKeepsTheGraphViewAboveTheMainWindow) {
+  SetEngineThreads(1);
+  bool aboveAtFirst = false, aboveAgain = false, mainRaised = false;
+  int seen = 0;
+  const auto conn = QObject::connect(win->ListBox1->model(), &QAbstractItemModel::rowsInserted, [&] {
+    const QListWidgetItem* last = win->ListBox1->item(win->ListBox1->count() - 1);
+    if (!last || !last->text().startsWith("epoch #: ")) return;
+    ++seen;
+    TForm5* view = win->graphView();
+    if (seen == 3) {
+      QTest::qWait(300);  // the window manager's restacking
+      aboveAtFirst = place(view->winId()) > place(win->winId());
+      // The person clicks on the main window.
+      QProcess::execute("wmctrl", {"-i", "-a", QStringLiteral("0x%1").arg(win->winId(), 0, 16)});
+      QTest::qWait(300);
+      mainRaised = place(win->winId()) > place(view->winId());
+    } else if (seen == 6) {
+      QTest::qWait(300);
+      aboveAgain = place(view->winId()) > place(win->winId());
+    }
+  });
+  train(0, [] {});
+  QObject::disconnect(conn);
+  ASSERT_TRUE(completed());
+  EXPECT_TRUE(aboveAtFirst);
+  EXPECT_TRUE(mainRaised) << "the main window could not be raised";
+  EXPECT_TRUE(aboveAgain);
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Volmar32"));
