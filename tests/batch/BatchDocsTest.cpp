@@ -41,6 +41,31 @@ TEST(BatchDocs, ManualPageAndReadmeNameEveryCommandAndAnswerOfHelp) {
   }
 }
 
+// The repository's map names every batch word with its menu path, as
+// --help lists them.
+TEST(BatchDocs, TheArchitectureMapNamesEveryBatchWordAndMenuPath) {
+  const BatchResult help = runBatch({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::string map = readFile(std::string(VOLMAR_SOURCE_DIR) + "/ARCHITECTURE.md");
+  ASSERT_FALSE(map.empty());
+  const auto lines = splitLines(help.out);
+  const std::regex usage("^  ([a-z]+(?: [a-z]+)?)(?: .*)?$");
+  int words = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    if (lines[i].starts_with("  --") || !std::regex_match(lines[i], m, usage)) continue;
+    ++words;
+    // "show chart" or "save prototypes": the words before any answer.
+    const std::string word = m[1];
+    EXPECT_NE(map.find("`" + word), std::string::npos) << word;
+    if (i + 1 < lines.size() && lines[i + 1].starts_with("      ")) {
+      const std::string path = lines[i + 1].substr(6);
+      EXPECT_NE(map.find(path), std::string::npos) << path;
+    }
+  }
+  EXPECT_GE(words, 16);
+}
+
 TEST(BatchDocs, VersionIsPrinted) {
   const BatchResult r = runBatch({"--version"});
   EXPECT_EQ(r.status, 0);

@@ -13,6 +13,11 @@
 #include "core/Workspace.h"
 #include "ui/HelpViewer.h"
 #include "ui/HelpWindow.h"
+#include "ui/ImportDialog.h"
+#include "ui/StabilityWindow.h"
+#include "commands/Import.h"
+#include "commands/Stability.h"
+#include <QPointer>
 #include "ui/Main.h"
 #include "ui/Param.h"
 #include "ui/QtShell.h"
@@ -51,10 +56,43 @@ TEST_F(Help, F1OpensTheTopicOfTheWindowOrDialogInFocus) {
   EXPECT_EQ(ask.helpTopics, (std::vector<int>{30, 20, 18, 5}));
 }
 
+// The import dialog, the stability dialogs and the stability chart open
+// their own pages of the guide with F1; Escape closes the chart window.
+TEST_F(Help, TheWindowsOfImportAndStabilityOpenTheirOwnPages) {
+  SurveyFile file;
+  file.path = "survey.csv";
+  file.format = "CSV";
+  file.rows = 2;
+  file.variables.resize(2);
+  file.variables[0].name = "id";
+  file.variables[1].name = "price";
+  TImportDlg import(file, win.get());
+  StabilityDialog global = stabilityDialogFor(*ws, StabilityKind::Global);
+  StabilityDialog segments = stabilityDialogFor(*ws, StabilityKind::Segments);
+  StabilityDialogBox globalBox(global, win.get()), segmentsBox(segments, win.get());
+  StabilityChart chart;
+  chart.title = "Global stability";
+  auto* chartWindow = new StabilityWindow(win->shell(), chart, win.get());
+  const QPointer<StabilityWindow> alive(chartWindow);
+  chartWindow->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{&import, &globalBox, &segmentsBox, chartWindow})
+    QTest::keyClick(w, Qt::Key_F1);
+  ASSERT_EQ(ask.helpTopics.size(), 4u);
+  std::vector<QString> pages;
+  for (int t : ask.helpTopics) pages.push_back(HelpWindow::pageForTopic(t));
+  EXPECT_EQ(pages, (std::vector<QString>{"import.html", "stability.html#global", "stability.html#segments",
+                                         "stability.html#chart"}));
+  chartWindow->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(chartWindow));
+  QTest::keyClick(chartWindow, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
 TEST_F(Help, EveryTopicHasAPageOfTheGuideThatExists) {
   ASSERT_TRUE(HelpWindow::guideAvailable());
   HelpWindow help;
-  for (int topic : {1, 5, 10, 12, 18, 20, 26, 30, 55, 999}) {
+  for (int topic : {1, 5, 10, 12, 18, 20, 26, 30, 40, 41, 42, 43, 44, 45, 55, 999}) {
     SCOPED_TRACE(topic);
     help.showTopic(topic);
     const QString page = HelpWindow::pageForTopic(topic);

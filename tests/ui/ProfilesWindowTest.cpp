@@ -3,6 +3,7 @@
 // variables, and its chart saved and printed.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -22,6 +23,7 @@
 #include "ScriptedPrompter.h"
 #include "support/Pdf.h"
 #include "support/ScriptedShell.h"
+#include "ui/HelpWindow.h"
 #include "support/TempDir.h"
 #include "ui/Main.h"
 #include "ui/Param.h"
@@ -251,4 +253,18 @@ TEST(ProfilesWindow, TheChartIsSavedAsPngSvgAndPdfAndPrinted) {
   // The user guide inside the program shows its picture of the chart.
   EXPECT_TRUE(QFile::exists(QStringLiteral(":/guide/profiles.html")));
   EXPECT_TRUE(QFile::exists(QStringLiteral(":/guide/profiles.png")));
+}
+
+// Escape closes the profiles window; F1 there opens the profiles page of
+// the guide (the topic the window carries).
+TEST(ProfilesWindow, EscapeClosesItAndItsHelpTopicIsItsOwnPage) {
+  volmar::test::ScriptedShell shell;
+  MarkerThresholds chosen;
+  TSegmentProfiles w(shell, chosen, syntheticChart(3, 5));
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(HelpWindow::pageForTopic(w.property("helpContext").toInt()), "profiles.html");
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
 }
