@@ -6,6 +6,7 @@
 #include "commands/SubtClus.h"
 #include "commands/Train.h"
 #include "core/NumberReader.h"
+#include "core/Parallel.h"
 #include "support/ScriptedShell.h"
 
 using namespace volmar;
@@ -280,4 +281,54 @@ TEST_F(Training, RefusesToRunWithoutData) {
   train();
   ASSERT_EQ(shell.messages.size(), 1u);
   EXPECT_EQ(shell.messages[0], "No data have been read: open a data file first.");
+}
+
+// Each replication starts training from the best of its seeding trials (the
+// last one listed), not from the last trial drawn. Four groups far apart:
+// a seeding with one prototype in each group has a sum some 300 times below
+// one with two in a group, and one epoch of small steps cannot move a
+// prototype to another group; so the first epoch's sum stays near the best
+// seeding's and far below any seeding that put two prototypes in a group.
+// On one thread and on two.
+TEST_F(Training, EachReplicationStartsFromTheBestOfItsSeedingTrials) {
+  ws->NumCases = 200;
+  std::uint32_t s = 5;
+  for (int i = 1; i <= 200; ++i)
+    for (int v = 1; v <= 2; ++v) {
+      s = s * 134775813u + 1u;
+      const float centre = ((i - 1) % 4 == v || (i - 1) % 4 == v + 1) ? 20.0f : 0.0f;
+      ws->DataMatrix(i, v) = centre + static_cast<float>(s >> 8) / 16777216.0f;
+    }
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    SetEngineThreads(threads);
+    shell.lines.clear();
+    shell.messages.clear();
+    ParamDialog d(ctx);
+    // A constant learning rate of 0.005, k-means steps.
+    d.edits = {"4", "4", "12", "1", "0.005", "2", "1", "8"};
+    d.checkBox1 = false;
+    ASSERT_TRUE(d.ok());
+    train();
+    ASSERT_EQ(std::count(shell.messages.begin(), shell.messages.end(), "Training completed."), 1);
+    int replications = 0, telling = 0, lastBestTrial = 0;
+    double best = 0;
+    for (const std::string& line : shell.lines) {
+      if (line.rfind("trial #", 0) == 0) {
+        lastBestTrial = std::stoi(line.substr(7));
+        best = std::stod(line.substr(line.find("= ") + 2));
+      }
+      if (line.rfind("epoch #: 1 | sum(dist^2) = ", 0) == 0) {
+        ++replications;
+        const double epoch = std::stod(line.substr(27));
+        EXPECT_LE(epoch, best * 1.01) << "replication " << replications << " did not start from trial "
+                                      << lastBestTrial;
+        // A good best seeding that was not the last trial tells the two apart.
+        if (best < 1000 && lastBestTrial < 12) ++telling;
+      }
+    }
+    EXPECT_EQ(replications, 8);
+    EXPECT_GE(telling, 2) << "too few replications tell the best seeding from the last one";
+  }
+  SetEngineThreads(0);
 }
