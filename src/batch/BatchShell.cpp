@@ -1,6 +1,6 @@
 #include "batch/BatchShell.h"
 
-#include "batch/QtPrinting.h"
+#include "batch/Renderers.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/FileIO.h"
 #include "commands/ParamDialog.h"
@@ -209,14 +209,20 @@ bool BatchShell::executePrintDialog() {
   return true;
 }
 
+namespace {
+
+// A printer this build has, or the refusal of one it lacks.
+template <typename Fn>
+const Fn& printer(const Fn& fn) {
+  if (!fn) throw CommandError("Printing failed: this volmar-batch was built without Qt.");
+  return fn;
+}
+
+}  // namespace
+
 void BatchShell::printing(const std::function<void()>& print) {
   try {
-#if VOLMAR_BATCH_HAS_QT
     print();
-#else
-    (void)print;
-    throw CommandError("Printing failed: this volmar-batch was built without Qt.");
-#endif
   } catch (const FileExistsError&) {
     // Another program made the file after the dialog: not replaced, as
     // for a file that existed before.
@@ -229,7 +235,7 @@ void BatchShell::printing(const std::function<void()>& print) {
 }
 
 void BatchShell::printJob(const std::function<void(PrintCanvas&)>& draw) {
-  printing([&] { printJobToPdf(printFile_, answers_.printReplace, draw); });
+  printing([&] { printer(renderers().printJob)(printFile_, answers_.printReplace, draw); });
 }
 
 void BatchShell::printChart() {
@@ -240,29 +246,16 @@ void BatchShell::printChart() {
     for (const auto& p : bars_) chart.bars.push_back({p.value, p.label});
     for (const auto& p : line_) chart.line.push_back({p.value, p.label});
     chart.leftAxis = leftAxis_;
-    printChartToPdf(printFile_, answers_.printReplace, chart);
+    printer(renderers().printChart)(printFile_, answers_.printReplace, chart);
   });
 }
 
 void BatchShell::printGraphView() {
   printing([&] {
     if (!ws_) throw CommandError("Printing failed: no workspace to draw the graph from.");
-    printGraphToPdf(printFile_, answers_.printReplace, *ws_);
+    printer(renderers().printGraph)(printFile_, answers_.printReplace, *ws_);
   });
 }
 
-#if !VOLMAR_BATCH_HAS_QT
-// Without Qt there is no PDF writer; printing() refuses before these are
-// reached, and they refuse too.
-void printJobToPdf(const std::string&, bool, const std::function<void(PrintCanvas&)>&) {
-  throw CommandError("Printing failed: this volmar-batch was built without Qt.");
-}
-void printChartToPdf(const std::string&, bool, const ChartContents&) {
-  throw CommandError("Printing failed: this volmar-batch was built without Qt.");
-}
-void printGraphToPdf(const std::string&, bool, const Workspace&) {
-  throw CommandError("Printing failed: this volmar-batch was built without Qt.");
-}
-#endif
 
 }  // namespace volmar::batch

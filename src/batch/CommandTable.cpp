@@ -6,13 +6,7 @@
 
 #include "batch/Session.h"
 #include "batch/StabilityCommands.h"
-#if VOLMAR_BATCH_HAS_QT
-#include "batch/QtBubbleChart.h"
-#endif
-// Segment profiles.
-#if VOLMAR_BATCH_HAS_QT
-#include "batch/QtProfiles.h"
-#endif
+#include "batch/Renderers.h"
 #include "commands/Profiles.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
@@ -225,20 +219,18 @@ bool bubbles(Session& s, const ScriptLine& l) {
   for (const Bubble& b : chart->bubbles)
     sh.print("bubble\t" + number(b.x) + "\t" + number(b.y) + "\t" + number(b.radius) + "\t" + b.label);
   if (!l.has("bmp")) return true;
-#if VOLMAR_BATCH_HAS_QT
+  if (!renderers().bubbleBitmap)
+    return s.fail(l, "bmp= needs the desktop program's libraries, which this build of volmar-batch lacks");
   auto& a = sh.answers();
   a.saveFiles.push_back(l.answer("bmp"));
   if (l.answer("replace") == "yes") {
     a.questions = Answer::Yes;
     a.questionsReason = "replace=yes";
   }
-  if (saveBubbleChartBitmap(sh, *chart)) return true;
+  if (renderers().bubbleBitmap(sh, *chart)) return true;
   if (sh.questionDeclined())
     return s.fail(l, l.answer("bmp") + " exists and was not replaced; add replace=yes to overwrite it");
   return s.fail(l, "the chart bitmap was not written");
-#else
-  return s.fail(l, "bmp= needs the desktop program's libraries, which this build of volmar-batch lacks");
-#endif
 }
 
 std::optional<std::string> checkBubbles(const ScriptLine& l) {
@@ -385,7 +377,8 @@ bool showProfiles(Session& s, const ScriptLine& l) {
 bool profiles(Session& s, const ScriptLine& l) {
   const auto chart = profileChartFor(s, l);
   if (!chart) return false;
-#if VOLMAR_BATCH_HAS_QT
+  if (!renderers().profileFile)
+    return s.fail(l, "profiles needs the desktop program's libraries, which this build of volmar-batch lacks");
   BatchShell& sh = s.shell();
   auto& a = sh.answers();
   a.saveFiles.push_back(l.arguments[0]);
@@ -393,13 +386,10 @@ bool profiles(Session& s, const ScriptLine& l) {
     a.questions = Answer::Yes;
     a.questionsReason = "replace=yes";
   }
-  if (saveProfileChartFile(sh, *chart)) return true;
+  if (renderers().profileFile(sh, *chart)) return true;
   if (sh.questionDeclined())
     return s.fail(l, l.arguments[0] + " exists and was not replaced; add replace=yes to overwrite it");
   return s.fail(l, "the chart was not written (see the message above)");
-#else
-  return s.fail(l, "profiles needs the desktop program's libraries, which this build of volmar-batch lacks");
-#endif
 }
 
 const std::vector<AnswerKey> ProfileKeys = {{"order", ValueKind::Choice, {"file", "similarity"}},

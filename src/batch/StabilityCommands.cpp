@@ -1,9 +1,7 @@
 #include "batch/StabilityCommands.h"
 
 #include "batch/Session.h"
-#if VOLMAR_BATCH_HAS_QT
-#include "batch/QtStabilityChart.h"
-#endif
+#include "batch/Renderers.h"
 #include "commands/Stability.h"
 #include "core/NumberReader.h"
 
@@ -31,12 +29,10 @@ bool saveResults(Session& s, const ScriptLine& l) {
   }
   if (!l.has("chart")) return true;
   if (!chart) return s.fail(l, "no chart was drawn (see the message above)");
-#if VOLMAR_BATCH_HAS_QT
-  if (const auto why = saveStabilityChartFile(*chart, l.answer("chart"), replacing(l))) return s.fail(l, *why);
+  if (!renderers().stabilityFile)
+    return s.fail(l, "chart= needs the desktop program's libraries, which this build of volmar-batch lacks");
+  if (const auto why = renderers().stabilityFile(*chart, l.answer("chart"), replacing(l))) return s.fail(l, *why);
   return true;
-#else
-  return s.fail(l, "chart= needs the desktop program's libraries, which this build of volmar-batch lacks");
-#endif
 }
 
 void dialogAnswers(Session& s, const ScriptLine& l) {

@@ -58,9 +58,18 @@ TEST(BatchDocs, TheArchitectureMapNamesEveryBatchWordAndMenuPath) {
     // "show chart" or "save prototypes": the words before any answer.
     const std::string word = m[1];
     EXPECT_NE(map.find("`" + word), std::string::npos) << word;
-    if (i + 1 < lines.size() && lines[i + 1].starts_with("      ")) {
-      const std::string path = lines[i + 1].substr(6);
-      EXPECT_NE(map.find(path), std::string::npos) << path;
+    // Its menu path ("A > B > C", or "A > B > C | D" for two items).
+    if (i + 1 < lines.size() && lines[i + 1].starts_with("      ") &&
+        lines[i + 1].find(" > ") != std::string::npos) {
+      std::string path = lines[i + 1].substr(6);
+      std::vector<std::string> paths;
+      if (const auto bar = path.find(" | "); bar != std::string::npos) {
+        const std::string base = path.substr(0, path.rfind(" > ", bar) + 3);
+        paths = {path.substr(0, bar), base + path.substr(bar + 3)};
+      } else {
+        paths = {path};
+      }
+      for (const std::string& p : paths) EXPECT_NE(map.find(p), std::string::npos) << p;
     }
   }
   EXPECT_GE(words, 16);
