@@ -14,6 +14,7 @@
 #include "commands/Compare.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
+#include "commands/SegmentsFiles.h"
 #include "commands/ParamDialog.h"
 #include "commands/Printing.h"
 #include "commands/PrototypesTable.h"

@@ -75,22 +75,5 @@ using ImportChooser = std::function<std::optional<ImportOptions>(const SurveyFil
 // user choose and imports.
 void import1Click(Context& ctx, const CsvFormat& format, const ImportChooser& choose);
 
-// ---- Segments with IDs ---------------------------------------------------------
-
-// The text of the segments file: a header (the ID's heading, then
-// "segment" for one replication or "segment_r1" ...), then one row per row
-// of the file the data came from, in its order: the ID and the label of each
-// replication, blank for rows left out. CR LF line ends.
-std::string segmentsCsvText(const Context& ctx);
-
-// The same as an SPSS .sav file: the ID (numeric when every ID is a
-// number), then the segments with value labels "Segment 1" ... and
-// variable labels naming the prototypes and the replication,
-// system-missing for rows left out.
-std::string segmentsSavBytes(const Context& ctx);
-
-// File > Save > "Segments with IDs...": a name ending in ".sav" gives the
-// SPSS file, any other the CSV file.
-void segmentswithIDs1Click(Context& ctx);
 
 }  // namespace volmar

@@ -18,6 +18,7 @@
 #include "commands/ClassifyingCommands.h"
 #include "commands/FileIO.h"
 #include "commands/SaveFiles.h"
+#include "commands/StabilityParts.h"
 #include "core/NeuralGas.h"
 #include "core/NumberFormat.h"
 #include "core/NumberReader.h"
@@ -28,8 +29,6 @@
 namespace volmar {
 
 namespace {
-
-constexpr int MaxPairs = 1000;
 
 // ---- Reporting ---------------------------------------------------------------
 
@@ -224,7 +223,7 @@ void checkSettings(const Workspace& ws, const StabilitySettings& s) {
   if (!ws.ParamsEntered || ws.NumEpochs < 1)
     throw CommandError("The training parameters are not set: use Parameterize first.");
   requireLearningSchedule(ws);
-  if (s.pairs < 1 || s.pairs > MaxPairs) throw CommandError("The number of pairs must be from 1 to 1000.");
+  if (s.pairs < 1 || s.pairs > MaxStabilityPairs) throw CommandError("The number of pairs must be from 1 to 1000.");
   if (s.kind == StabilityKind::Global && (s.lower < 2 || s.upper > MaxPrototypes || s.lower > s.upper))
     throw CommandError("The numbers of segments must run from 2 to 30, the lower not above the upper.");
   if (s.refine && ws.DistanceKind == DistTanimoto)
@@ -270,149 +269,6 @@ void report(Context& ctx, StabilityResult r) {
   sh.showStabilityChart(stabilityChart(r));
   ctx.stability = std::make_shared<const StabilityResult>(std::move(r));
   sh.enableMenu(MenuItem::Stabilityvalues1, true);
-}
-
-// ---- Part files ---------------------------------------------------------------------
-
-constexpr const char* PartHeading = "volmar stability part";
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-template <typename T>
-std::uint64_t fnvValue(std::uint64_t h, T v) {
-  return fnv(h, &v, sizeof v);
-}
-
-// What identifies a study: its data, its parameters, its seed and its split.
-std::uint64_t studyHash(const Workspace& ws, const StabilitySettings& s, std::uint32_t s0, int tasks) {
-  std::uint64_t h = 14695981039346656037ull;
-  h = fnvValue(h, ws.NumCases);
-  h = fnvValue(h, ws.NumVars);
-  for (int c = 1; c <= ws.NumCases; ++c)
-    h = fnv(h, ws.DataMatrix.row(c), sizeof(float) * static_cast<std::size_t>(ws.NumVars));
-  for (int v : {static_cast<int>(s.kind), s.lower, s.upper, s.pairs, s.refine ? 1 : 0, ws.NumTrials, ws.NumEpochs,
-                ws.DistanceKind, ws.NeighborUpdate ? 1 : 0, tasks})
-    h = fnvValue(h, v);
-  for (double v : {ws.InitLearningRate, ws.InitNeighborRange, ws.InitLifetime}) h = fnvValue(h, v);
-  return fnvValue(h, s0);
-}
-
-std::string hex(std::uint64_t v) {
-  char buf[17];
-  for (int i = 15; i >= 0; --i, v >>= 4) buf[i] = "0123456789abcdef"[v & 15];
-  buf[16] = 0;
-  return buf;
-}
-
-std::string exact(double v) {
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
-std::string partText(const StabilityResult& r, std::uint64_t study, const StabilitySplit& split,
-                     const std::vector<PairJob>& jobs, const std::vector<std::vector<double>>& values) {
-  const StabilitySettings& s = r.settings;
-  std::string t;
-  const auto line = [&t](const std::string& l) { t += l + "\r\n"; };
-  line(PartHeading);
-  line("study " + hex(study));
-  line("tasks " + std::to_string(split.tasks));
-  line("task " + std::to_string(split.task));
-  line("lower " + std::to_string(s.lower));
-  line("upper " + std::to_string(s.upper));
-  line("pairs " + std::to_string(s.pairs));
-  line(std::string("refine ") + (s.refine ? "yes" : "no"));
-  for (std::size_t j = 0; j < jobs.size(); ++j)
-    line("value " + std::to_string(jobs[j].prototypes) + " " + std::to_string(jobs[j].pair + 1) + " " +
-         exact(values[j].at(0)));
-  line("end");
-  return t;
-}
-
-struct Part {
-  std::string file;
-  std::string study;
-  int tasks = 0, task = 0;
-  StabilitySettings settings;
-  struct Value {
-    int prototypes, pair;
-    double value;
-  };
-  std::vector<Value> values;
-};
-
-Part readPart(const std::string& file) {
-  const std::string text = readTextFile(file);
-  Part p;
-  p.file = file;
-  const auto bad = [&file](const std::string& why) {
-    return CommandError(file + " is not a complete stability part file: " + why + ".");
-  };
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t e = text.find('\n', pos);
-    if (e == std::string::npos) e = text.size();
-    std::string l = text.substr(pos, e - pos);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-    pos = e + 1;
-  }
-  if (lines.empty() || lines[0] != PartHeading) throw bad("its first line is not \"" + std::string(PartHeading) + "\"");
-  bool ended = false;
-  const auto integer = [&](const std::string& v) {
-    int x = 0;
-    const auto res = std::from_chars(v.data(), v.data() + v.size(), x);
-    if (res.ec != std::errc() || res.ptr != v.data() + v.size()) throw bad("'" + v + "' is not a whole number");
-    return x;
-  };
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    const std::string& l = lines[k];
-    if (l.empty()) continue;
-    if (ended) throw bad("lines follow its end");
-    const std::size_t sp = l.find(' ');
-    const std::string key = l.substr(0, sp);
-    const std::string rest = sp == std::string::npos ? "" : l.substr(sp + 1);
-    if (key == "end") {
-      ended = true;
-    } else if (key == "study") {
-      p.study = rest;
-    } else if (key == "tasks") {
-      p.tasks = integer(rest);
-    } else if (key == "task") {
-      p.task = integer(rest);
-    } else if (key == "lower") {
-      p.settings.lower = integer(rest);
-    } else if (key == "upper") {
-      p.settings.upper = integer(rest);
-    } else if (key == "pairs") {
-      p.settings.pairs = integer(rest);
-    } else if (key == "refine") {
-      p.settings.refine = rest == "yes";
-    } else if (key == "value") {
-      const std::size_t a = rest.find(' ');
-      const std::size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
-      if (b == std::string::npos) throw bad("a value line lacks its numbers");
-      Part::Value v{integer(rest.substr(0, a)), integer(rest.substr(a + 1, b - a - 1)), 0.0};
-      const std::string num = rest.substr(b + 1);
-      const auto res = std::from_chars(num.data(), num.data() + num.size(), v.value);
-      if (res.ec != std::errc() || res.ptr != num.data() + num.size()) throw bad("'" + num + "' is not a number");
-      p.values.push_back(v);
-    } else {
-      throw bad("unknown line '" + l + "'");
-    }
-  }
-  if (!ended) throw bad("it has no end line (it may have been cut off)");
-  if (p.study.empty() || p.tasks < 1 || p.task < 1 || p.task > p.tasks) throw bad("its study or task is missing");
-  const StabilitySettings& s = p.settings;
-  if (s.lower < 2 || s.upper > MaxPrototypes || s.lower > s.upper || s.pairs < 1 || s.pairs > MaxPairs)
-    throw bad("its settings are out of range");
-  return p;
 }
 
 // ---- The menu commands' dialog ------------------------------------------------------
@@ -521,7 +377,7 @@ StabilitySettings readStabilityDialog(const StabilityDialog& d) {
       throw CommandError("The numbers of segments must run from 2 to 30, the lower not above the upper.");
   }
   s.pairs = whole(d.pairs, "number of pairs");
-  if (s.pairs < 1 || s.pairs > MaxPairs) throw CommandError("The number of pairs must be from 1 to 1000.");
+  if (s.pairs < 1 || s.pairs > MaxStabilityPairs) throw CommandError("The number of pairs must be from 1 to 1000.");
   s.refine = d.refine && d.refineAllowed;
   return s;
 }
@@ -564,7 +420,10 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
   sh.endProgress();
   sh.setBusyCursor(false);
   if (!split.partFile.empty()) {
-    const std::string text = partText(result, studyHash(ws, result.settings, s0, split.tasks), split, jobs, values);
+    std::vector<StabilityPart::Value> computed;
+    for (std::size_t j = 0; j < jobs.size(); ++j) computed.push_back({jobs[j].prototypes, jobs[j].pair + 1, values[j].at(0)});
+    const std::string text = stabilityPartText(result.settings, stabilityStudyHash(ws, result.settings, s0, split.tasks),
+                                               split.tasks, split.task, computed);
     if (split.replacePart)
       writeFileReplacing(split.partFile, text);
     else
@@ -586,11 +445,11 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
 
 void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
   if (files.empty()) throw CommandError("Name the part files to merge.");
-  std::vector<Part> parts;
-  for (const std::string& f : files) parts.push_back(readPart(f));
-  const Part& first = parts.front();
+  std::vector<StabilityPart> parts;
+  for (const std::string& f : files) parts.push_back(readStabilityPart(f));
+  const StabilityPart& first = parts.front();
   std::map<int, std::string> byTask;
-  for (const Part& p : parts) {
+  for (const StabilityPart& p : parts) {
     if (p.study != first.study || p.tasks != first.tasks)
       throw CommandError(p.file + " belongs to another study than " + first.file +
                          " (other data, parameters, seed or number of tasks).");
@@ -606,8 +465,8 @@ void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
   s.kind = StabilityKind::Global;
   StabilityResult result = emptyResult(s, 0);
   std::vector<std::vector<char>> seen(result.columns.size(), std::vector<char>(static_cast<std::size_t>(s.pairs), 0));
-  for (const Part& p : parts)
-    for (const Part::Value& v : p.values) {
+  for (const StabilityPart& p : parts)
+    for (const StabilityPart::Value& v : p.values) {
       if (v.prototypes < s.lower || v.prototypes > s.upper || v.pair < 1 || v.pair > s.pairs)
         throw CommandError(p.file + " holds a value outside its study.");
       char& mark = seen[static_cast<std::size_t>(v.prototypes - s.lower)][static_cast<std::size_t>(v.pair - 1)];

@@ -7,6 +7,7 @@
 #include "commands/Profiles.h"
 #include "commands/Compare.h"
 #include "commands/Import.h"
+#include "commands/SegmentsFiles.h"
 #include "commands/Similarity.h"
 #include "commands/TrimGraph.h"
 #include "commands/Printing.h"

@@ -7,6 +7,7 @@
 
 #include "commands/Commands.h"
 #include "commands/Import.h"
+#include "commands/SegmentsFiles.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "commands/Import.h"
+#include "commands/SegmentsFiles.h"
 #include "io/SurveyReader.h"
 #include "support/RScript.h"
 #include "support/ScriptedShell.h"
