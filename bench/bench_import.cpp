@@ -14,7 +14,7 @@
 
 #include "NullShell.h"
 #include "commands/DataReading.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/Import.h"
 
 namespace {

@@ -251,7 +251,7 @@ void BM_TrainRefineAll(benchmark::State& state) {
   for (auto _ : state) {
     ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(seed));
     run1Click(ctx);
-    refineprototypes1Click(ctx);
+    refineClick(ctx);
     state.PauseTiming();
     std::vector<std::int8_t> labels;
     std::vector<double> dist;

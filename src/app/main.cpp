@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "core/Workspace.h"
 #include "ui/HelpViewer.h"
 #include "ui/Main.h"

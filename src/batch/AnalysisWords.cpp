@@ -7,7 +7,7 @@
 #include "batch/Renderers.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/Compare.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
@@ -44,7 +44,7 @@ bool refine(Session& s, const ScriptLine& l) {
   const std::string replications = l.answer("replications", "last");
   a.questions = replications == "all" ? Answer::Yes : Answer::No;
   a.questionsReason = l.has("replications") ? "replications=" + replications : "replications=last, the default";
-  return s.run(refineprototypes1Click);
+  return s.run(refineClick);
 }
 
 // "crosstab PAIR abs|dev": the display's menu item, with PAIR typed into

@@ -13,7 +13,7 @@
 #include "batch/CommandTable.h"
 #include "batch/Interrupt.h"
 #include "batch/Session.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "core/Parallel.h"
 #include "core/Random.h"
 

@@ -2,7 +2,7 @@
 
 #include "batch/Renderers.h"
 #include "commands/DataMatrixDialog.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/ParamDialog.h"
 
 namespace volmar::batch {

@@ -10,7 +10,7 @@
 #include "commands/Profiles.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/Compare.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
@@ -69,7 +69,7 @@ const std::vector<CommandSpec>& table() {
       {"save blocks", {"FILE"}, ReplaceKey, MenuItem::BlocksSamplesxPrototypestable2, MenuItem::SaveAs1,
        "File > Save > Blocks (Samples) x Prototypes table", save<blocksSamplesxPrototypestable2Click>},
       {"save segments", {"FILE.csv|FILE.sav"}, ReplaceKey, MenuItem::SegmentswithIDs1, MenuItem::SaveAs1,
-       "File > Save > Segments with IDs...", save<segmentswithIDs1Click>},
+       "File > Save > Segments with IDs...", save<saveSegmentsClick>},
       {"compare", {"[FILE]"}, ReplaceKey, MenuItem::Compareoverreplications1, MenuItem::Count_,
        "Analysis > Compare over replications", compare, checkCompare},
       {"similarity neighborhood", {}, {}, MenuItem::statNeighborhood1, MenuItem::Similarityofprototypes1,
@@ -110,7 +110,7 @@ const std::vector<CommandSpec>& table() {
        "Show > Frequency of prototypes for selected blocks (samples)", bubbles, checkBubbles},
       // Segment profiles.
       {"save description", {"FILE.csv"}, ReplaceKey, MenuItem::Segmentdescription1, MenuItem::SaveAs1,
-       "File > Save > Segment description...", save<segmentdescription1Click>},
+       "File > Save > Segment description...", save<saveDescriptionClick>},
       {"show profiles", {}, ProfileKeys, MenuItem::Segmentprofiles1, MenuItem::Count_, "Show > Segment profiles",
        showProfiles, checkProfileSettings},
       {"profiles", {"FILE.png|FILE.svg|FILE.pdf"}, ProfileFileKeys, MenuItem::Segmentprofiles1, MenuItem::Count_,

@@ -7,7 +7,7 @@
 #include "batch/Renderers.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/Compare.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
@@ -129,7 +129,7 @@ bool importData(Session& s, const ScriptLine& l) {
     }
     return std::optional<ImportOptions>(o);
   };
-  return s.run([&](Context& ctx) { import1Click(ctx, format, choose); });
+  return s.run([&](Context& ctx) { importClick(ctx, format, choose); });
 }
 
 std::optional<std::string> checkImport(const ScriptLine& l) {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "batch/QtRuntime.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "ui/StabilityWindow.h"
 
 namespace volmar::batch {

@@ -23,7 +23,7 @@ bool saveResults(Session& s, const ScriptLine& l) {
       a.questions = Answer::Yes;
       a.questionsReason = "replace=yes";
     }
-    if (!s.run(stabilityvalues1Click)) return false;
+    if (!s.run(saveStabilityValuesClick)) return false;
     if (sh.questionDeclined())
       return s.fail(l, l.answer("values") + " exists and was not replaced; add replace=yes to overwrite it");
   }
@@ -66,14 +66,14 @@ bool stabilityGlobal(Session& s, const ScriptLine& l) {
   dialogAnswers(s, l);
   BatchShell& sh = s.shell();
   sh.takeStabilityChart();
-  if (!s.run(globalbootstrap1Click)) return false;
+  if (!s.run(globalStabilityClick)) return false;
   return saveResults(s, l);
 }
 
 bool stabilitySegments(Session& s, const ScriptLine& l) {
   dialogAnswers(s, l);
   s.shell().takeStabilityChart();
-  if (!s.run(segmentsbootstrap1Click)) return false;
+  if (!s.run(segmentStabilityClick)) return false;
   return saveResults(s, l);
 }
 

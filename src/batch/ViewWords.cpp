@@ -7,7 +7,7 @@
 #include "batch/Renderers.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/Compare.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"

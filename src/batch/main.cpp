@@ -2,7 +2,7 @@
 #include <new>
 
 #include "batch/BatchMain.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #if VOLMAR_BATCH_HAS_QT
 #include "batch/QtRenderers.h"
 #endif

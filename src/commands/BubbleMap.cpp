@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "commands/BlockTables.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "core/Limits.h"
 #include "core/NumberReader.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/Profiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
@@ -566,7 +566,7 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   sh.setStatus("Done.");
 }
 
-void import1Click(Context& ctx, const CsvFormat& format, const ImportChooser& choose) {
+void importClick(Context& ctx, const CsvFormat& format, const ImportChooser& choose) {
   Shell& sh = ctx.shell;
   sh.setStatus("Import data...");
   if (!sh.executeOpenDialog(ctx.importDialog)) {

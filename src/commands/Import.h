@@ -73,7 +73,7 @@ using ImportChooser = std::function<std::optional<ImportOptions>(const SurveyFil
 
 // File > "&Import...": asks for the file, lists its variables, lets the
 // user choose and imports.
-void import1Click(Context& ctx, const CsvFormat& format, const ImportChooser& choose);
+void importClick(Context& ctx, const CsvFormat& format, const ImportChooser& choose);
 
 
 }  // namespace volmar

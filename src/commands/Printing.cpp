@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 
 namespace volmar {
 

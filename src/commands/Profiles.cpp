@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "commands/BlockTables.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
 #include "io/CsvReader.h"
@@ -83,9 +83,9 @@ void enableSegmentItems(Shell& sh, bool on) {
   sh.enableMenu(MenuItem::Segmentdescription1, on);
 }
 
-void segmentprofiles1Click(Context& ctx) { ctx.shell.showSegmentProfiles(profileChart(ctx), ctx.profileThresholds); }
+void showProfilesClick(Context& ctx) { ctx.shell.showSegmentProfiles(profileChart(ctx), ctx.profileThresholds); }
 
-void segmentdescription1Click(Context& ctx) {
+void saveDescriptionClick(Context& ctx) {
   Shell& sh = ctx.shell;
   const ProfileChart chart = profileChart(ctx);
   const auto choice = chooseSaveFile(sh, ctx.descriptionDialog, "csv", "*.csv", 1);

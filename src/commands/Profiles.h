@@ -64,11 +64,11 @@ std::vector<std::string> profileLines(const ProfileChart& chart);
 std::string descriptionCsvText(const ProfileChart& chart);
 
 // Show > "Segment &profiles": a further non-modal window with the chart.
-void segmentprofiles1Click(Context& ctx);
+void showProfilesClick(Context& ctx);
 
 // File > Save > "Segment description...": the description file through
 // the save procedure, in the description's own save dialog.
-void segmentdescription1Click(Context& ctx);
+void saveDescriptionClick(Context& ctx);
 
 // The file formats the chart is saved in, chosen by the file's extension.
 enum class ChartFileKind { Png, Svg, Pdf };

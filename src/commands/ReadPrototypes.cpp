@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "core/Limits.h"
 #include "core/NumberReader.h"
 

@@ -240,7 +240,7 @@ void refineAll(Context& ctx, const std::vector<std::vector<std::int8_t>>& column
 
 void setRefineThreads(int threads) { refineThreads = threads; }
 
-void refineprototypes1Click(Context& ctx) {
+void refineClick(Context& ctx) {
   ctx.stopRequested.store(false);
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;

@@ -19,7 +19,7 @@ namespace volmar {
 // connection graph and its projection stay those of the training.
 // Squared Euclidean distance only: with Tanimoto the class mean does not
 // minimise the distances, and the command is refused.
-void refineprototypes1Click(Context& ctx);
+void refineClick(Context& ctx);
 
 // Threads the refinement uses (0, the default: EngineThreads(), every core
 // unless volmar-batch --threads says otherwise). The results do not depend

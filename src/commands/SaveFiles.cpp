@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "commands/BlockTables.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "core/Limits.h"
 #include "core/NumberFormat.h"
 

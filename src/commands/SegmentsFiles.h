@@ -23,6 +23,6 @@ std::string segmentsSavBytes(const Context& ctx);
 
 // File > Save > "Segments with IDs...": a name ending in ".sav" gives the
 // SPSS file, any other the CSV file.
-void segmentswithIDs1Click(Context& ctx);
+void saveSegmentsClick(Context& ctx);
 
 }  // namespace volmar

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "commands/ClassifyingCommands.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "commands/StabilityParts.h"
 #include "core/NeuralGas.h"
@@ -481,10 +481,10 @@ void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
   ctx.shell.setStatus("Done.");
 }
 
-void globalbootstrap1Click(Context& ctx) { runDialog(ctx, StabilityKind::Global); }
-void segmentsbootstrap1Click(Context& ctx) { runDialog(ctx, StabilityKind::Segments); }
+void globalStabilityClick(Context& ctx) { runDialog(ctx, StabilityKind::Global); }
+void segmentStabilityClick(Context& ctx) { runDialog(ctx, StabilityKind::Segments); }
 
-void stabilityvalues1Click(Context& ctx) {
+void saveStabilityValuesClick(Context& ctx) {
   if (!ctx.stability) throw CommandError("No stability study has been run yet.");
   const auto choice = chooseSaveFile(ctx.shell, ctx.stabilityDialog, "txt", "*.txt", 1);
   if (!choice) return;

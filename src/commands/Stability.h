@@ -86,9 +86,9 @@ void runStability(Context& ctx, const StabilitySettings& s, const StabilitySplit
 void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files);
 
 // Analysis > Stability > "&Global (bootstrap)..." and "&Segments (bootstrap)...".
-void globalbootstrap1Click(Context& ctx);
-void segmentsbootstrap1Click(Context& ctx);
+void globalStabilityClick(Context& ctx);
+void segmentStabilityClick(Context& ctx);
 // File > Save > "Stability values...".
-void stabilityvalues1Click(Context& ctx);
+void saveStabilityValuesClick(Context& ctx);
 
 }  // namespace volmar

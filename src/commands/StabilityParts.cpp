@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "commands/Context.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "core/Limits.h"
 
 namespace volmar {

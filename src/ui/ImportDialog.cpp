@@ -31,8 +31,8 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TImportDlg::TImportDlg(const SurveyFile& file, QWidget* parent) : QDialog(parent), file_(file) {
-  setObjectName(QStringLiteral("TImportDlg"));
+ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(parent), file_(file) {
+  setObjectName(QStringLiteral("ImportDialog"));
   setWindowTitle(QStringLiteral("Import survey data"));
   setProperty("helpContext", ImportHelpContext);
   auto* layout = new QVBoxLayout(this);
@@ -138,7 +138,7 @@ TImportDlg::TImportDlg(const SurveyFile& file, QWidget* parent) : QDialog(parent
   resize(640, 520);
 }
 
-void TImportDlg::choose(const std::vector<std::string>& names) {
+void ImportDialog::choose(const std::vector<std::string>& names) {
   for (int r = 0; r < Variables->rowCount(); ++r) {
     QTableWidgetItem* use = Variables->item(r, UseColumn);
     if (!(use->flags() & Qt::ItemIsUserCheckable)) continue;
@@ -148,7 +148,7 @@ void TImportDlg::choose(const std::vector<std::string>& names) {
   refresh();
 }
 
-ImportOptions TImportDlg::options() const {
+ImportOptions ImportDialog::options() const {
   ImportOptions o;
   if (IdBox->currentIndex() > 0) o.id = IdBox->currentText().toStdString();
   if (KSamples->isChecked()) o.subsamples = SubsampleBox->currentText().toStdString();
@@ -166,7 +166,7 @@ ImportOptions TImportDlg::options() const {
   return o;
 }
 
-void TImportDlg::refresh() {
+void ImportDialog::refresh() {
   int chosen = 0;
   for (int r = 0; r < Variables->rowCount(); ++r) chosen += Variables->item(r, UseColumn)->checkState() == Qt::Checked;
   ChosenLabel->setText(QStringLiteral("%1 of at most %2 variables chosen").arg(chosen).arg(MaxImportVariables));

@@ -19,11 +19,11 @@ namespace volmar {
 // missing values) with a check box for each numeric one, and takes the ID,
 // the missing codes and the three-way layout. "&OK" passes the choice on;
 // the import itself checks it and says what is wrong.
-class TImportDlg : public QDialog {
+class ImportDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TImportDlg(const SurveyFile& file, QWidget* parent = nullptr);
+  ImportDialog(const SurveyFile& file, QWidget* parent = nullptr);
 
   QLabel* FileLabel;
   QTableWidget* Variables;  // columns: use, name, label, type, missing

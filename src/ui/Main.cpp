@@ -272,7 +272,7 @@ void TFMain::menuClick(MenuItem item) {
       // The import dialog is the window's own: the command gets it as the
       // chooser of variables.
       return runMenuCommand([this](Context& ctx) {
-        import1Click(ctx, {}, [this](const SurveyFile& file) { return shell_->prompter().importDialog(this, file); });
+        importClick(ctx, {}, [this](const SurveyFile& file) { return shell_->prompter().importDialog(this, file); });
       });
     default:
       break;

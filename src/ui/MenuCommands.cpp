@@ -2,7 +2,7 @@
 
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/PrototypesTable.h"
 #include "commands/Profiles.h"
 #include "commands/Compare.h"
@@ -33,7 +33,7 @@ Command commandOf(MenuItem item) {
     case M::Infooverreplications1:
       return infooverreplications1Click;
     case M::SegmentswithIDs1:
-      return segmentswithIDs1Click;
+      return saveSegmentsClick;
     case M::BlocksSamplesxPrototypestable2:
       return blocksSamplesxPrototypestable2Click;
     case M::Parameterize1:
@@ -47,7 +47,7 @@ Command commandOf(MenuItem item) {
     case M::Recall:
       return recallClick;
     case M::Refineprototypes1:
-      return refineprototypes1Click;
+      return refineClick;
     case M::Adjacencygraph1:
       return adjacencygraph1Click;
     case M::BlockssamplesxPrototypescontingencytable1:
@@ -65,9 +65,9 @@ Command commandOf(MenuItem item) {
     case M::Prototypes1:
       return prototypes1Click;
     case M::Segmentprofiles1:
-      return segmentprofiles1Click;
+      return showProfilesClick;
     case M::Segmentdescription1:
-      return segmentdescription1Click;
+      return saveDescriptionClick;
     case M::Compareoverreplications1:
       return compareoverreplications1Click;
     case M::statNeighborhood1:
@@ -90,11 +90,11 @@ Command commandOf(MenuItem item) {
       return printAdjacencygraph1Click;
     // Stability by bootstrap.
     case M::Globalbootstrap1:
-      return globalbootstrap1Click;
+      return globalStabilityClick;
     case M::Segmentsbootstrap1:
-      return segmentsbootstrap1Click;
+      return segmentStabilityClick;
     case M::Stabilityvalues1:
-      return stabilityvalues1Click;
+      return saveStabilityValuesClick;
     default:
       return nullptr;
   }

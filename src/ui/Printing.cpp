@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "commands/Context.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/Printing.h"
 
 namespace volmar {

@@ -68,7 +68,7 @@ bool ProfileChartWidget::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-TSegmentProfiles::TSegmentProfiles(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
+SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
                                    QWidget* parent)
     : QMainWindow(parent, Qt::Window), shell_(shell), last_(lastThresholds) {
   setObjectName(QStringLiteral("SegmentProfiles"));
@@ -143,21 +143,21 @@ TSegmentProfiles::TSegmentProfiles(Shell& shell, MarkerThresholds& lastThreshold
   };
 }
 
-void TSegmentProfiles::thresholdsChanged() {
+void SegmentProfilesWindow::thresholdsChanged() {
   const MarkerThresholds t{Absolute1->value(), Relative1->value()};
   Chart1->setThresholds(t);
   // The description file follows the thresholds last chosen.
   last_ = t;
 }
 
-void TSegmentProfiles::relayout() { Chart1->layOutFor(ScrollBox1->viewport()->width()); }
+void SegmentProfilesWindow::relayout() { Chart1->layOutFor(ScrollBox1->viewport()->width()); }
 
-void TSegmentProfiles::resizeEvent(QResizeEvent* event) {
+void SegmentProfilesWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   relayout();
 }
 
-void TSegmentProfiles::showEvent(QShowEvent* event) {
+void SegmentProfilesWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   relayout();
 }

@@ -42,11 +42,11 @@ class ProfileChartWidget : public QWidget {
 // Show > "Segment profiles": the chart in a scrolling area, with the
 // marker thresholds and the order of the variables to choose, and its own
 // menu to save the chart (PNG, SVG, PDF) and to print it.
-class TSegmentProfiles : public QMainWindow {
+class SegmentProfilesWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  TSegmentProfiles(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
+  SegmentProfilesWindow(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
                    QWidget* parent = nullptr);
 
   ProfileChartWidget* chart1() const { return Chart1; }

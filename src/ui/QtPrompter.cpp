@@ -152,7 +152,7 @@ bool QtPrompter::dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialog) {
 }
 
 std::optional<ImportOptions> QtPrompter::importDialog(QWidget* parent, const SurveyFile& file) {
-  TImportDlg dlg(file, parent);
+  ImportDialog dlg(file, parent);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return dlg.options();
 }

@@ -326,7 +326,7 @@ void QtShell::showPairTable(const GridCells& cells) { (new TForm8(cells, c_.wind
 void QtShell::showBubbleChart(const BubbleChart& chart) { (new TForm10(*this, chart, c_.window))->show(); }
 void QtShell::showPrototypesTable(const GridCells& cells) { prompter_.prototypesTable(c_.window, cells); }
 void QtShell::showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) {
-  (new TSegmentProfiles(*this, chosen, chart, c_.window))->show();
+  (new SegmentProfilesWindow(*this, chosen, chart, c_.window))->show();
 }
 QPrinter& QtShell::printer() {
   if (!printer_) printer_ = std::make_unique<QPrinter>();

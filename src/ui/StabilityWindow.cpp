@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 #include "commands/BubbleMap.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
 #include "ui/Printing.h"

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "BatchProcess.h"
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/ParamDialog.h"
 #include "commands/ReadPrototypes.h"

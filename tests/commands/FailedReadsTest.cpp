@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/ParamDialog.h"
 #include "commands/ReadPrototypes.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/Import.h"
 #include "commands/SegmentsFiles.h"
 #include "support/ScriptedShell.h"
@@ -31,7 +31,7 @@ class Import : public ::testing::Test {
     shell.openFiles.push_back(dir.write("survey.csv", csv));
     bool completed = false;
     runCommand(ctx, [&](Context& c) {
-      import1Click(c, format, [&](const SurveyFile& f) {
+      importClick(c, format, [&](const SurveyFile& f) {
         scanned = f;
         ImportOptions o;
         o.variables = defaultImportVariables(f, "");
@@ -355,14 +355,14 @@ TEST_F(Import, SegmentsFileHasOneRowPerRowOfTheFile) {
 
   const std::string path = dir.file("seg.csv");
   shell.saveFiles.push_back(path);
-  runCommand(ctx, segmentswithIDs1Click);
+  runCommand(ctx, saveSegmentsClick);
   EXPECT_EQ(test::readFile(path), "id,segment\r\n\"A,1\",2\r\nB,\r\nC,1\r\n");
   EXPECT_EQ(shell.messages.back(), "Segments with IDs written.");
 }
 
 TEST_F(Import, NoSegmentsBeforeATrainingRun) {
   ASSERT_TRUE(import("q\n1\n"));
-  runCommand(ctx, segmentswithIDs1Click);
+  runCommand(ctx, saveSegmentsClick);
   EXPECT_EQ(shell.messages.back(), "There are no segments to save yet.\r\nTrain (or recall) on the data first.");
   EXPECT_TRUE(shell.saveDialogsShown.empty());
 }

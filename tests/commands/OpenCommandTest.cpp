@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/DataMatrixDialog.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"

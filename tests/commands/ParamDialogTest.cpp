@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/ParamDialog.h"
 #include "support/ScriptedShell.h"
 

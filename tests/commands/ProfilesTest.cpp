@@ -46,16 +46,16 @@ class Profiles : public ::testing::Test {
 }  // namespace
 
 TEST_F(Profiles, NeedSegmentsOfTheDataHeldWithTheCurrentSettings) {
-  runCommand(ctx, segmentprofiles1Click);
+  runCommand(ctx, showProfilesClick);
   ASSERT_EQ(shell.messages.size(), 1u);
   EXPECT_EQ(shell.messages[0], "There are no segments to describe yet.\r\nTrain (or recall) on the data first.");
   segments();
   ctx.names.labelledHere = false;  // another file was opened since
-  runCommand(ctx, segmentdescription1Click);
+  runCommand(ctx, saveDescriptionClick);
   EXPECT_EQ(shell.messages.size(), 2u);
   ctx.names.labelledHere = true;
   ws->NumPrototypes = 0;  // the parameter dialog was used since
-  runCommand(ctx, segmentprofiles1Click);
+  runCommand(ctx, showProfilesClick);
   ASSERT_EQ(shell.messages.size(), 3u);
   EXPECT_EQ(shell.messages[2].rfind("The class labels belong to an earlier setting", 0), 0u) << shell.messages[2];
   EXPECT_TRUE(shell.profileCharts.empty());
@@ -65,7 +65,7 @@ TEST_F(Profiles, NeedSegmentsOfTheDataHeldWithTheCurrentSettings) {
 TEST_F(Profiles, TheWindowGetsTheChartOfTheLastReplicationsSegments) {
   segments();
   ctx.profileThresholds = {0.5, 40};
-  runCommand(ctx, segmentprofiles1Click);
+  runCommand(ctx, showProfilesClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   ASSERT_EQ(shell.profileCharts.size(), 1u);
   const ProfileChart& c = shell.profileCharts[0];
@@ -90,7 +90,7 @@ TEST_F(Profiles, TheDescriptionFileHoldsSizesThenOneRowPerVariable) {
   ctx.names.variables = {"likes, \"really\"", "age"};
   const std::string file = dir.file("segments.csv");
   shell.saveFiles.push_back(file);
-  runCommand(ctx, segmentdescription1Click);
+  runCommand(ctx, saveDescriptionClick);
   ASSERT_EQ(shell.messages, std::vector<std::string>{"Segment description written."});
   EXPECT_EQ(shell.status(), "Done.");
   ASSERT_EQ(shell.saveDialogsShown.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(Profiles, TheDescriptionFileHoldsSizesThenOneRowPerVariable) {
   for (int c = 1; c <= 4; ++c) ws->ClassLabels(c, 2) = 1;
   shell.saveFiles.push_back(file);
   shell.answers.push_back(Answer::Yes);
-  runCommand(ctx, segmentdescription1Click);
+  runCommand(ctx, saveDescriptionClick);
   EXPECT_EQ(shell.questions.back(), "Replace " + file + "?");
   const std::string text = volmar::test::readFile(file);
   EXPECT_NE(text.find("cases,4,,4,,,,0,,,\r\n"), std::string::npos) << text;

@@ -71,7 +71,7 @@ class Refining : public ::testing::Test {
 TEST_F(Refining, ReachesTheMeansOfWellSeparatedGroupsAndNeverRaisesTheSum) {
   groups({{0, 0}, {10, 0}, {0, 10}}, 40);
   prototypes({{1, 1}, {2, 2}, {3, 3}});  // a poor start, all near the first group
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_EQ(shell.questions[0], "Refine prototypes|maximum # of iterations|100");
   const auto sums = iterationSums();
@@ -98,7 +98,7 @@ TEST_F(Refining, AnEmptySegmentTakesTheWorstFittedCase) {
   // Prototype 3 lies beyond every case and wins none.
   prototypes({{0, 0}, {1, 1}, {100, 100}});
   shell.inputs.push_back("1");
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   // Prototype 2 held the far group: the case farthest from its prototype is
   // in that group, and prototype 3 moved onto it.
   bool onACase = false;
@@ -114,7 +114,7 @@ TEST_F(Refining, ASwapFreesAPrototypeFromASplitGroupForTwoGroupsSharingOne) {
   // Two prototypes split the first group, one sits between the last two: a
   // fixed point of the iterations, 4 * 30 * 25 above the optimum.
   prototypes({{-0.25f, 0}, {0.25f, 0}, {10, 0}, {5, 10}});
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_TRUE(std::find(shell.lines.begin(), shell.lines.end(),
                         "   swap 1 (2 prototypes moved): " + sumOfDistancesText(ws->SumDist[4])) != shell.lines.end());
@@ -148,7 +148,7 @@ TEST_F(Refining, ASingleCaseMoveThatTheIterationsCannotMakeLowersTheSum) {
   for (int k = 1; k <= 2; ++k)
     for (int v = 1; v <= 100; ++v) ws->Prototypes(k, v) = v > 1 ? 0.0f : k == 1 ? 5.0f : 16.0f;
   ws->NumPrototypes = 2;
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   // Case 2 (at 10) is nearer 5 than 16, but moving it to the large class
   // costs 36 * 25998 / 25999 there and saves 50 in its own.
@@ -173,7 +173,7 @@ TEST_F(Refining, OnSmallDataASwapThatPromisesNoGainIsTriedToo) {
     ws->DataMatrix(c, 2) = 0;
   }
   prototypes({{5, 0}, {16, 0}});
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_NE(std::find(shell.lines.begin(), shell.lines.end(), "   swap 1 (2 prototypes moved): sum(dist^2) = 32.727"),
             shell.lines.end());
@@ -220,7 +220,7 @@ TEST_F(Refining, GivesTheSameBitsOnOneAndTwoThreads) {
   prototypes({{0, 0}, {0.2f, 0.2f}, {2, 2.5f}, {5, 5}, {5.2f, 5.2f}});
   Workspace& w = *ws;
   setRefineThreads(1);
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   const auto lines = shell.lines;
   std::vector<float> one(w.Prototypes.row(1), w.Prototypes.row(1) + 2);
   EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   swap 1 ", 0) == 0; }),
@@ -228,7 +228,7 @@ TEST_F(Refining, GivesTheSameBitsOnOneAndTwoThreads) {
   prototypes({{0, 0}, {0.2f, 0.2f}, {2, 2.5f}, {5, 5}, {5.2f, 5.2f}});
   shell.lines.clear();
   setRefineThreads(2);
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   setRefineThreads(0);
   EXPECT_EQ(shell.lines, lines);
   EXPECT_EQ(std::vector<float>(w.Prototypes.row(1), w.Prototypes.row(1) + 2), one);
@@ -262,7 +262,7 @@ TEST_F(Refining, IsRefusedForTanimotoWithoutPrototypesAndForABadIterationCount) 
     if (c.every) shell.answers.push_back(Answer::Yes);
     shell.messages.clear();
     shell.lines.clear();
-    runCommand(ctx, refineprototypes1Click);
+    runCommand(ctx, refineClick);
     ASSERT_EQ(shell.messages.size(), 1u) << c.message;
     EXPECT_NE(shell.messages[0].find(c.message), std::string::npos) << shell.messages[0];
     EXPECT_TRUE(shell.lines.empty());
@@ -325,7 +325,7 @@ TEST_F(Refining, EveryReplicationEndsWhereRefiningItAloneEndsAndTheSmallestSumIs
 
   shell.inputs.push_back("1");
   shell.answers.push_back(Answer::Yes);
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   ASSERT_EQ(shell.questions.size(), 2u);
   EXPECT_EQ(shell.questions[1], std::string("The last training run has 3 replications.\r\n"
@@ -350,7 +350,7 @@ TEST_F(Refining, EveryReplicationEndsWhereRefiningItAloneEndsAndTheSmallestSumIs
     }
     sh.inputs.push_back("1");
     Context one{*w, sh};
-    runCommand(one, refineprototypes1Click);
+    runCommand(one, refineClick);
     ASSERT_TRUE(sh.messages.empty()) << sh.messages[0];
     EXPECT_EQ(sumOfDistancesText(w->SumDist[n]), "sum(dist^2) = " + ends[static_cast<std::size_t>(r - 1)]);
     alone.emplace_back();
@@ -524,7 +524,7 @@ TEST_F(Refining, TheRefinedSumOfTheLastReplicationReachesTheInfoFile) {
   const double trained = ws->RepSumDist[2] = SumOfMinDistances(*ws);
   shell.inputs.push_back("50");
   shell.answers.push_back(Answer::No);
-  runCommand(ctx, refineprototypes1Click);
+  runCommand(ctx, refineClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_LT(ws->SumDist[3], trained);
   EXPECT_EQ(ws->RepSumDist[2], ws->SumDist[3]);
@@ -562,7 +562,7 @@ TEST_F(Refining, AStoppedRefineLeavesThePrototypesAndClassesAsTheyWere) {
     sh.at = every ? "Refine prototypes (batch k-means), every replication:" : "   start: ";
     sh.inputs.push_back("50");
     sh.answers.push_back(every ? Answer::Yes : Answer::No);
-    runCommand(c, refineprototypes1Click);
+    runCommand(c, refineClick);
     EXPECT_TRUE(sh.messages.empty()) << sh.messages[0];
     ASSERT_FALSE(sh.lines.empty());
     EXPECT_EQ(sh.lines.back().rfind("Refine stopped: the prototypes", 0), 0u) << sh.lines.back();

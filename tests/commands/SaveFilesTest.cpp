@@ -11,7 +11,7 @@
 
 #include "commands/BubbleMap.h"
 #include "commands/Compare.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "support/Child.h"
 #include "support/FileSizeLimit.h"

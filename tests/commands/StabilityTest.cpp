@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 #include "commands/ParamDialog.h"
 #include "commands/Stability.h"
 #include "commands/Train.h"
@@ -200,7 +200,7 @@ TEST_F(Stability, TasksMergedGiveTheSingleRunAndMergeRefusesWrongParts) {
 
 TEST_F(Stability, SegmentsOfTheCurrentSolutionAfterTraining) {
   data(true, 150);
-  runCommand(ctx, segmentsbootstrap1Click);
+  runCommand(ctx, segmentStabilityClick);
   EXPECT_EQ(shell.messages.back(), std::string("No segments are current:") + LineBreak +
                                        "train two or more prototypes, recall or refine first.");
   EXPECT_FALSE(shell.enabled(MenuItem::Segmentsbootstrap1));
@@ -220,7 +220,7 @@ TEST_F(Stability, SegmentsOfTheCurrentSolutionAfterTraining) {
     d.pairs = "12";
     return true;
   });
-  runCommand(ctx, segmentsbootstrap1Click);
+  runCommand(ctx, segmentStabilityClick);
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_EQ(shown.pairs, "100");
   ASSERT_EQ(shell.lines.size(), 6u);
@@ -250,19 +250,19 @@ TEST_F(Stability, DialogTextsAreCheckedAndAStopEndsTheStudyBetweenFits) {
       e.pairs = pairs;
       return true;
     });
-    runCommand(ctx, globalbootstrap1Click);
+    runCommand(ctx, globalStabilityClick);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0], why);
   }
   // Cancel runs nothing.
   shell.messages.clear();
   shell.stabilityDialogs.push_back([](StabilityDialog&) { return false; });
-  runCommand(ctx, globalbootstrap1Click);
+  runCommand(ctx, globalStabilityClick);
   EXPECT_TRUE(shell.lines.empty());
   // A stop asked for while the fits run.
   shell.onProgress = [&](int, int) { ctx.stopRequested.store(true); };
   shell.stabilityDialogs.push_back([](StabilityDialog&) { return true; });
-  runCommand(ctx, globalbootstrap1Click);
+  runCommand(ctx, globalStabilityClick);
   EXPECT_TRUE(shell.messages.empty());
   EXPECT_TRUE(shell.lines.empty());
   EXPECT_EQ(shell.status(), "Stability study stopped.");

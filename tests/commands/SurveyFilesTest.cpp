@@ -226,7 +226,7 @@ TEST_F(SurveyFiles, AReaderThatCrashesHangsOrFailsChangesNothing) {
     ws->NumCases = 9;
     shell.messages.clear();
     shell.openFiles.push_back(path);
-    runCommand(ctx, [](Context& cx) { import1Click(cx, {}, [](const SurveyFile&) { return std::optional(ImportOptions{}); }); });
+    runCommand(ctx, [](Context& cx) { importClick(cx, {}, [](const SurveyFile&) { return std::optional(ImportOptions{}); }); });
     ASSERT_FALSE(shell.messages.empty());
     EXPECT_EQ(shell.messages.back(), c.message);
     EXPECT_EQ(ws->NumCases, 9);
@@ -241,7 +241,7 @@ namespace {
 TEST_F(SurveyFiles, SegmentsAsSpssFileReadBackWithLabelsAndSystemMissing) {
   shell.openFiles.push_back(dir.write("s.csv", "resp,q\nA7,1\nB8,\nC9,3\n"));
   runCommand(ctx, [](Context& c) {
-    import1Click(c, {}, [](const SurveyFile&) {
+    importClick(c, {}, [](const SurveyFile&) {
       ImportOptions o;
       o.variables = {"q"};
       o.id = "resp";
@@ -258,7 +258,7 @@ TEST_F(SurveyFiles, SegmentsAsSpssFileReadBackWithLabelsAndSystemMissing) {
   ctx.names.labelledHere = true;  // as a training run on these data leaves it
   const std::string path = dir.file("segments.sav");
   shell.saveFiles.push_back(path);
-  runCommand(ctx, segmentswithIDs1Click);
+  runCommand(ctx, saveSegmentsClick);
   ASSERT_EQ(shell.messages.back(), "Segments with IDs written.");
 
   // Read back by the reader of imports, and by ReadStat's own tool.

@@ -66,7 +66,7 @@ TEST_F(Help, TheWindowsOfImportAndStabilityOpenTheirOwnPages) {
   file.variables.resize(2);
   file.variables[0].name = "id";
   file.variables[1].name = "price";
-  TImportDlg import(file, win.get());
+  ImportDialog import(file, win.get());
   StabilityDialog global = stabilityDialogFor(*ws, StabilityKind::Global);
   StabilityDialog segments = stabilityDialogFor(*ws, StabilityKind::Segments);
   StabilityDialogBox globalBox(global, win.get()), segmentsBox(segments, win.get());

@@ -38,7 +38,7 @@ class ImportInWindow : public ::testing::Test {
 TEST_F(ImportInWindow, TheDialogListsTheVariablesAndTheChoiceIsImported) {
   EXPECT_FALSE(win->action(M::Parameterize1)->isEnabled());
   ask.openFiles.push_back(samplePath());
-  ask.importDialogs.push_back([](TImportDlg& d) {
+  ask.importDialogs.push_back([](ImportDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Import survey data");
     EXPECT_EQ(d.FileLabel->text(), "survey-sample.csv: CSV, 7 variables, 40 rows, separator \";\", decimal comma");
     QTableWidget& t = *d.Variables;
@@ -82,7 +82,7 @@ TEST_F(ImportInWindow, TheDialogListsTheVariablesAndTheChoiceIsImported) {
 TEST_F(ImportInWindow, CancelInTheDialogChangesNothing) {
   ws->NumCases = 5;
   ask.openFiles.push_back(samplePath());
-  ask.importDialogs.push_back([](TImportDlg& d) {
+  ask.importDialogs.push_back([](ImportDialog& d) {
     d.KSamples->setChecked(true);
     EXPECT_TRUE(d.SubsampleBox->isEnabled());
     return false;

@@ -108,9 +108,9 @@ TEST(ProfilesWindow, EnabledOnceATrainingRunHasGivenTheDataSegments) {
   ASSERT_TRUE(win.isReachable(M::Segmentdescription1));
   win.action(M::Segmentprofiles1)->trigger();
   win.action(M::Segmentprofiles1)->trigger();
-  const auto windows = win.findChildren<TSegmentProfiles*>(Qt::FindDirectChildrenOnly);
+  const auto windows = win.findChildren<SegmentProfilesWindow*>(Qt::FindDirectChildrenOnly);
   ASSERT_EQ(windows.size(), 2u);
-  TSegmentProfiles* w = windows[0];
+  SegmentProfilesWindow* w = windows[0];
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isWindow());
   EXPECT_FALSE(w->isModal());
@@ -148,7 +148,7 @@ TEST(ProfilesWindow, PanelsStayReadableFromTwoToThirtySegmentsAndThreeToAHundred
     for (const int V : {3, 100}) {
       SCOPED_TRACE(std::to_string(S) + " segments, " + std::to_string(V) + " variables");
       MarkerThresholds chosen;
-      TSegmentProfiles w(shell, chosen, syntheticChart(S, V));
+      SegmentProfilesWindow w(shell, chosen, syntheticChart(S, V));
       w.setAttribute(Qt::WA_DeleteOnClose, false);
       w.show();
       QApplication::processEvents();
@@ -215,7 +215,7 @@ TEST(ProfilesWindow, TheChartIsSavedAsPngSvgAndPdfAndPrinted) {
   volmar::test::ScriptedShell shell;
   TempDir dir;
   MarkerThresholds chosen;
-  TSegmentProfiles w(shell, chosen, syntheticChart(4, 12));
+  SegmentProfilesWindow w(shell, chosen, syntheticChart(4, 12));
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.show();
   QApplication::processEvents();
@@ -260,7 +260,7 @@ TEST(ProfilesWindow, TheChartIsSavedAsPngSvgAndPdfAndPrinted) {
 TEST(ProfilesWindow, EscapeClosesItAndItsHelpTopicIsItsOwnPage) {
   volmar::test::ScriptedShell shell;
   MarkerThresholds chosen;
-  TSegmentProfiles w(shell, chosen, syntheticChart(3, 5));
+  SegmentProfilesWindow w(shell, chosen, syntheticChart(3, 5));
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -86,7 +86,7 @@ bool ScriptedPrompter::dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialo
 
 std::optional<ImportOptions> ScriptedPrompter::importDialog(QWidget* parent, const SurveyFile& file) {
   ++importDialogsShown;
-  TImportDlg dlg(file, parent);
+  ImportDialog dlg(file, parent);
   bool ok = true;
   if (!importDialogs.empty()) {
     auto script = importDialogs.front();

@@ -11,7 +11,7 @@ namespace volmar {
 class TBtnRightDlg;
 class TForm1;
 class TPrTable;
-class TImportDlg;
+class ImportDialog;
 class StabilityDialogBox;
 }  // namespace volmar
 
@@ -47,7 +47,7 @@ class ScriptedPrompter : public Prompter {
   // The import dialog: the script works its controls and returns true for
   // "&OK"; an empty queue presses "&OK" on the dialog's own choice.
   int importDialogsShown = 0;
-  std::deque<std::function<bool(TImportDlg&)>> importDialogs;
+  std::deque<std::function<bool(ImportDialog&)>> importDialogs;
   // The prototypes tables shown; while one is open modally (the real
   // window, run by exec) the script looks at it, then it is closed. An
   // empty queue records the cells without showing the window.

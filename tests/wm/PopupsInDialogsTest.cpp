@@ -210,7 +210,7 @@ TEST_F(PopupsInDialogs, TheImportDialogsIdListOpensTakesAClickAndClosesWithEscap
           QMetaObject::invokeMethod(f, "accept");
           return;
         }
-        auto* d = qobject_cast<TImportDlg*>(modal);
+        auto* d = qobject_cast<ImportDialog*>(modal);
         if (!d) return;
         QAbstractItemView* list = d->IdBox->view();
         if (shown == stage) return;

@@ -1,4 +1,4 @@
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 
 #include <fcntl.h>
 #include <pthread.h>

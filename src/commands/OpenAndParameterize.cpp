@@ -1,4 +1,4 @@
-#include "commands/Commands.h"
+#include "commands/OpenAndParameterize.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "commands/DataMatrixDialog.h"
 #include "commands/DataReading.h"
-#include "commands/FileIO.h"
+#include "commands/SafeFiles.h"
 #include "commands/ParamDialog.h"
 #include "commands/Profiles.h"
 #include "core/Limits.h"
