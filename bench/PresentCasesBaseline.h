@@ -53,8 +53,7 @@ struct Columns {
 };
 
 template <int Lanes>
-VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars, const float (*w)[Width],
-                                         double* out) {
+VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars, const float (*w)[Width], double* out) {
   double acc[Lanes] = {};
   for (int i = 0; i < numVars; ++i) {
     const double xi = x[i];
@@ -68,10 +67,18 @@ VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars, const floa
 
 VOLMAR_VECTOR_CLONES inline void euclidean(const float* x, const Columns& p, double* out) {
   switch (p.lanes) {
-    case 8: euclideanLanes<8>(x, p.numVars, p.w, out); break;
-    case 16: euclideanLanes<16>(x, p.numVars, p.w, out); break;
-    case 24: euclideanLanes<24>(x, p.numVars, p.w, out); break;
-    default: euclideanLanes<32>(x, p.numVars, p.w, out); break;
+    case 8:
+      euclideanLanes<8>(x, p.numVars, p.w, out);
+      break;
+    case 16:
+      euclideanLanes<16>(x, p.numVars, p.w, out);
+      break;
+    case 24:
+      euclideanLanes<24>(x, p.numVars, p.w, out);
+      break;
+    default:
+      euclideanLanes<32>(x, p.numVars, p.w, out);
+      break;
   }
 }
 
@@ -79,7 +86,7 @@ template <int Lanes>
 VOLMAR_INLINE_KERNEL void moveLanes(Columns& p, const float* x, const double* factor) {
   double fk[Lanes];
   for (int l = 0; l < Lanes; ++l) fk[l] = factor[l];
-  float (*moved)[Width] = p.spare();
+  float(*moved)[Width] = p.spare();
   alignas(64) std::int32_t doubt[Lanes] = {};
   const int nv = p.numVars;
   for (int i = 0; i < nv; ++i) {
@@ -111,10 +118,18 @@ VOLMAR_INLINE_KERNEL void moveLanes(Columns& p, const float* x, const double* fa
 
 VOLMAR_VECTOR_CLONES inline void moveAll(Columns& p, const float* x, const double* factor) {
   switch (p.lanes) {
-    case 8: moveLanes<8>(p, x, factor); break;
-    case 16: moveLanes<16>(p, x, factor); break;
-    case 24: moveLanes<24>(p, x, factor); break;
-    default: moveLanes<32>(p, x, factor); break;
+    case 8:
+      moveLanes<8>(p, x, factor);
+      break;
+    case 16:
+      moveLanes<16>(p, x, factor);
+      break;
+    case 24:
+      moveLanes<24>(p, x, factor);
+      break;
+    default:
+      moveLanes<32>(p, x, factor);
+      break;
   }
 }
 
@@ -226,8 +241,7 @@ inline void PresentCases(Workspace& ws, LearningState& st, int count) {
     if (step + 1 < count) {
       next = DrawCase(ws);
       const char* row = reinterpret_cast<const char*>(ws.DataMatrix.row(next));
-      for (int b = 0; b < ws.NumVars * static_cast<int>(sizeof(float)); b += 64)
-        __builtin_prefetch(row + b);
+      for (int b = 0; b < ws.NumVars * static_cast<int>(sizeof(float)); b += 64) __builtin_prefetch(row + b);
     }
     euclidean(x, cols, d);
     if (!ws.NeighborUpdate) {

@@ -48,9 +48,8 @@ void PresentRuns(benchmark::State& state) {
     if (st.t > 30000 * 50 - run) st = StartLearning(*ws, 30000 * 50);
   }
   state.SetItemsProcessed(state.iterations() * run);
-  state.counters["ns_per_step"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * run * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * run * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 void BM_PresentCases(benchmark::State& state) { PresentRuns<PresentCases>(state); }
 // The kernel before the register-held update (PresentCasesBaseline.h), in the
@@ -89,8 +88,8 @@ void BM_SumOfMinDistances(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SumOfMinDistances(*ws));
   SetEngineThreads(0);
   const double madds = 30000.0 * 100 * 30;
-  state.counters["madd_per_ns"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * madds * 1e-9, benchmark::Counter::kIsRate);
+  state.counters["madd_per_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * madds * 1e-9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SumOfMinDistances)
     ->ArgsProduct({{DistEuclidean}, {1, 0}})

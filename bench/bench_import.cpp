@@ -75,9 +75,10 @@ void writeFiles() {
   meta << "]}";
   meta.close();
   wide.close();
-  const std::string cmd = "readstat -f '" + (folder() / "wide.csv").string() + "' '" + (folder() / "wide.json").string() +
-                          "' '" + (folder() / "wide.sav").string() + "' >/dev/null";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "readstat (Debian package readstat) failed: %s\n", cmd.c_str());
+  const std::string cmd = "readstat -f '" + (folder() / "wide.csv").string() + "' '" +
+                          (folder() / "wide.json").string() + "' '" + (folder() / "wide.sav").string() + "' >/dev/null";
+  if (std::system(cmd.c_str()) != 0)
+    std::fprintf(stderr, "readstat (Debian package readstat) failed: %s\n", cmd.c_str());
 }
 
 void reportMemory(benchmark::State& state) {

@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
     const auto ten = summary.median.find("BM_KMeansRestarts/" + tag + "/restarts:10/iterations:1/repeats:3");
     if (ten == summary.median.end() || ten->second.ms <= 0) continue;
     for (int range : {6, 15, 30}) {
-      const auto ng =
-          summary.median.find("BM_NeuralGasThenRefine/" + tag + "/range:" + std::to_string(range) + "/iterations:1/repeats:3");
+      const auto ng = summary.median.find("BM_NeuralGasThenRefine/" + tag + "/range:" + std::to_string(range) +
+                                          "/iterations:1/repeats:3");
       if (ng == summary.median.end()) continue;
       std::printf("%s range %2d: time %.3f of 10 restarts (goal <= 0.2), sum %.1f vs %.1f (%s)\n", tag.c_str(), range,
                   ng->second.ms / ten->second.ms, ng->second.sum, ten->second.sum,

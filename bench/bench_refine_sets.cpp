@@ -59,8 +59,8 @@ struct DataSet {
 };
 
 const DataSet Sets[] = {
-    {"likert6", "likert", 2800, 25, 6, 0},  {"likert12", "likert", 2800, 25, 12, 0},
-    {"digits", "digits", 1797, 64, 20, 0},  {"wine", "wine", 178, 13, 8, 2},
+    {"likert6", "likert", 2800, 25, 6, 0},   {"likert12", "likert", 2800, 25, 12, 0},
+    {"digits", "digits", 1797, 64, 20, 0},   {"wine", "wine", 178, 13, 8, 2},
     {"groups", "groups", 30000, 100, 30, 4},
 };
 
@@ -101,7 +101,8 @@ std::vector<double> likert() {
     const double style = 0.3 * g.normal();  // agreeing with every item a little
     for (int i = 0; i < items; ++i) {
       const double l = loading[static_cast<std::size_t>(i)];
-      const double z = l * f[i % factors] + std::sqrt(1 - l * l) * g.normal() + shift[static_cast<std::size_t>(i)] + style;
+      const double z =
+          l * f[i % factors] + std::sqrt(1 - l * l) * g.normal() + shift[static_cast<std::size_t>(i)] + style;
       int v = 1;
       for (double cut : cuts) v += z > cut;
       if (reversed[static_cast<std::size_t>(i)]) v = 7 - v;
@@ -118,7 +119,8 @@ std::vector<double> digits() {
   for (auto& img : kinds) {
     const int strokes = 2 + static_cast<int>(g.uniform() * 2);
     for (int s = 0; s < strokes; ++s) {
-      const double x0 = 1 + 5 * g.uniform(), y0 = 1 + 5 * g.uniform(), x1 = 1 + 5 * g.uniform(), y1 = 1 + 5 * g.uniform();
+      const double x0 = 1 + 5 * g.uniform(), y0 = 1 + 5 * g.uniform(), x1 = 1 + 5 * g.uniform(),
+                   y1 = 1 + 5 * g.uniform();
       for (int t = 0; t <= 20; ++t) {
         const double px = x0 + (x1 - x0) * t / 20.0, py = y0 + (y1 - y0) * t / 20.0;
         for (int r = 0; r < 8; ++r)

@@ -47,8 +47,8 @@ void fillData(Workspace& ws) {
   ws.ParamsEntered = true;
 }
 
-void runWith(benchmark::State& state, int lower, int upper, int trials, int replications, int threads,
-             int epochs = 10, bool neighbours = true) {
+void runWith(benchmark::State& state, int lower, int upper, int trials, int replications, int threads, int epochs = 10,
+             bool neighbours = true) {
   auto ws = Workspace::create();
   fillData(*ws);
   ws->NumEpochs = epochs;
@@ -84,10 +84,37 @@ void BM_OneUnitOfTheRange(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WholeRun_Range2To10)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_WholeRun_Replicas8)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_WholeRun_Replicas8NoNeighbours)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_WholeRun_Range2To10)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_WholeRun_Replicas8)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_WholeRun_Replicas8NoNeighbours)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
-BENCHMARK(BM_OneUnitOfTheRange)->DenseRange(2, 10)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneUnitOfTheRange)
+    ->DenseRange(2, 10)
+    ->ArgName("N")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

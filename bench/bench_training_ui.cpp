@@ -21,9 +21,7 @@ class SilentPrompter : public Prompter {
   void message(QWidget*, const std::string&) override {}
   Answer askYesNo(QWidget*, const std::string&) override { return Answer::No; }
   Answer askYesNoCancel(QWidget*, const std::string&) override { return Answer::Cancel; }
-  std::string inputBox(QWidget*, const std::string&, const std::string&, const std::string& d) override {
-    return d;
-  }
+  std::string inputBox(QWidget*, const std::string&, const std::string&, const std::string& d) override { return d; }
   bool openFile(QWidget*, FileDialog&) override { return false; }
   bool saveFile(QWidget*, FileDialog&) override { return false; }
   bool dataMatrixDialog(QWidget*, DataMatrixDialog&) override { return false; }
@@ -84,8 +82,16 @@ void BM_TrainingRun_DesktopWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TrainingRun_NoDisplay)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TrainingRun_DesktopWindow)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TrainingRun_NoDisplay)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TrainingRun_DesktopWindow)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

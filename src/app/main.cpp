@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--help" || arg == "-h") {
-      std::printf("usage: volmar [--version] [--help]\n\n"
-                  "Starts the Volmar desktop program. Scripted runs without a display:\n"
-                  "volmar-batch --help.\n");
+      std::printf(
+          "usage: volmar [--version] [--help]\n\n"
+          "Starts the Volmar desktop program. Scripted runs without a display:\n"
+          "volmar-batch --help.\n");
       return 0;
     }
   }

@@ -51,11 +51,13 @@ bool refine(Session& s, const ScriptLine& l) {
 // the input box; "crosstab abs" alone cancels the box (its default pair).
 bool crosstab(Session& s, const ScriptLine& l) {
   const bool withPair = l.arguments.size() == 2;
-  const std::string mode = withPair ? l.arguments[1] : std::string(l.spec->phrase.substr(l.spec->phrase.rfind(' ') + 1));
+  const std::string mode =
+      withPair ? l.arguments[1] : std::string(l.spec->phrase.substr(l.spec->phrase.rfind(' ') + 1));
   BatchShell& sh = s.shell();
   if (mode == "abs" && !sh.menuEnabled(MenuItem::absfrequencies1))
-    return s.fail(l, "Analysis > Crosstabulate blocks pairwise > abs. frequencies is disabled in the menu "
-                     "until a training run on k-blocks data has ended");
+    return s.fail(l,
+                  "Analysis > Crosstabulate blocks pairwise > abs. frequencies is disabled in the menu "
+                  "until a training run on k-blocks data has ended");
   sh.presetInput(PairCaption, withPair ? std::optional(l.arguments[0]) : std::nullopt);
   return s.run(mode == "abs" ? absfrequencies1Click : standardizeddeviations1Click);
 }

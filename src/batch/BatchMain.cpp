@@ -21,7 +21,8 @@ namespace volmar::batch {
 
 namespace {
 
-constexpr const char* Usage = "usage: volmar-batch [--seed N] [--threads N] [--status] SCRIPT   (SCRIPT '-' reads standard input)";
+constexpr const char* Usage =
+    "usage: volmar-batch [--seed N] [--threads N] [--status] SCRIPT   (SCRIPT '-' reads standard input)";
 
 void printHelp(std::FILE* out) {
   std::fprintf(out,
@@ -129,7 +130,8 @@ int batchMain(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* e
       const auto value = optionValue("--seed");
       if (!value) return usageError("--seed needs a number");
       opt.seed = parseSeed(*value);
-      if (!opt.seed) return usageError("--seed " + std::string(*value) + ": expected a whole number from 0 to 4294967295");
+      if (!opt.seed)
+        return usageError("--seed " + std::string(*value) + ": expected a whole number from 0 to 4294967295");
     } else if (!optionsEnded && (arg == "--threads" || arg.starts_with("--threads="))) {
       const auto value = optionValue("--threads");
       if (!value) return usageError("--threads needs a number");

@@ -170,9 +170,7 @@ void BatchShell::enableMenu(MenuItem item, bool enabled) {
   if (item != MenuItem::Count_) menu_[static_cast<std::size_t>(item)] = enabled;
 }
 
-void BatchShell::openHelp(int topic) {
-  note("help topic " + std::to_string(topic) + " is not shown in a batch run");
-}
+void BatchShell::openHelp(int topic) { note("help topic " + std::to_string(topic) + " is not shown in a batch run"); }
 
 void BatchShell::printCells(const GridCells& cells) {
   for (const auto& row : cells) {
@@ -256,6 +254,5 @@ void BatchShell::printGraphView() {
     printer(renderers().printGraph)(printFile_, answers_.printReplace, *ws_);
   });
 }
-
 
 }  // namespace volmar::batch

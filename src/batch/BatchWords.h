@@ -82,9 +82,8 @@ bool showPrototypes(Session& s, const ScriptLine& l);
 bool showGraph(Session& s, const ScriptLine& l);
 
 // Segment profiles (ProfileWords.cpp): show profiles, profiles FILE.
-inline const std::vector<AnswerKey> ProfileKeys = {{"order", ValueKind::Choice, {"file", "similarity"}},
-                                                   {"absolute", ValueKind::Real},
-                                                   {"relative", ValueKind::Real}};
+inline const std::vector<AnswerKey> ProfileKeys = {
+    {"order", ValueKind::Choice, {"file", "similarity"}}, {"absolute", ValueKind::Real}, {"relative", ValueKind::Real}};
 inline const std::vector<AnswerKey> ProfileFileKeys = {{"order", ValueKind::Choice, {"file", "similarity"}},
                                                        {"absolute", ValueKind::Real},
                                                        {"relative", ValueKind::Real},

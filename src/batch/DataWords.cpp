@@ -27,8 +27,8 @@ namespace volmar::batch {
 namespace {
 
 // The parameter dialog's edits, Edit1..Edit8, by answer key.
-constexpr std::array<const char*, 8> ParamEditKeys = {"lower", "upper", "trials", "epochs",
-                                                     "rate",  "range", "lifetime", "reps"};
+constexpr std::array<const char*, 8> ParamEditKeys = {"lower", "upper", "trials",   "epochs",
+                                                      "rate",  "range", "lifetime", "reps"};
 
 // Caption of the input box in which subtractive clustering asks its radius.
 constexpr const char* RadiusCaption = "Input the radius parameter";

@@ -8,8 +8,7 @@
 
 namespace volmar::batch {
 
-std::optional<std::string> saveStabilityChartFile(const StabilityChart& chart, const std::string& path,
-                                                  bool replace) {
+std::optional<std::string> saveStabilityChartFile(const StabilityChart& chart, const std::string& path, bool replace) {
   ensureQtApplication();
   const auto dot = path.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);

@@ -11,7 +11,6 @@ namespace volmar::batch {
 // saved as PNG, SVG or PDF by the file's extension, completely or not at
 // all; an existing file only with `replace`. The reason when it was not
 // written.
-std::optional<std::string> saveStabilityChartFile(const StabilityChart& chart, const std::string& path,
-                                                  bool replace);
+std::optional<std::string> saveStabilityChartFile(const StabilityChart& chart, const std::string& path, bool replace);
 
 }  // namespace volmar::batch

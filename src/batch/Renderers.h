@@ -22,8 +22,7 @@ class BatchShell;
 // QtRenderers.h) before it runs a script. Left empty, the commands that
 // need them say that this build lacks them.
 struct Renderers {
-  std::function<void(const std::string& file, bool mayReplace, const std::function<void(PrintCanvas&)>& draw)>
-      printJob;
+  std::function<void(const std::string& file, bool mayReplace, const std::function<void(PrintCanvas&)>& draw)> printJob;
   std::function<void(const std::string& file, bool mayReplace, const ChartContents& chart)> printChart;
   std::function<void(const std::string& file, bool mayReplace, const Workspace& ws)> printGraph;
   std::function<bool(BatchShell& shell, const BubbleChart& chart)> bubbleBitmap;

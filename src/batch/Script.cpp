@@ -62,8 +62,8 @@ std::optional<std::string> controlCharacterIn(std::string_view line) {
     const auto c = static_cast<unsigned char>(line[k]);
     if ((c < 32 && c != '\t') || c == 127) {
       static const char* hex = "0123456789ABCDEF";
-      return std::string("the line holds the control character 0x") + hex[c >> 4] + hex[c & 15] +
-             " at column " + std::to_string(k + 1) + "; script lines cannot hold control characters";
+      return std::string("the line holds the control character 0x") + hex[c >> 4] + hex[c & 15] + " at column " +
+             std::to_string(k + 1) + "; script lines cannot hold control characters";
     }
   }
   return std::nullopt;
@@ -91,16 +91,15 @@ std::string joinQuoted(const std::vector<std::string>& items, std::string_view s
 }
 
 // The command the leading words name; the number of words it took.
-const CommandSpec* matchCommand(const std::vector<Word>& words, std::span<const CommandSpec> table,
-                                std::size_t& taken, std::string& error) {
+const CommandSpec* matchCommand(const std::vector<Word>& words, std::span<const CommandSpec> table, std::size_t& taken,
+                                std::string& error) {
   const CommandSpec* best = nullptr;
   std::size_t bestLength = 0;
   for (const auto& spec : table) {
     const auto pw = phraseWords(spec.phrase);
     if (pw.size() > words.size() || pw.size() <= bestLength) continue;
     bool match = true;
-    for (std::size_t k = 0; k < pw.size() && match; ++k)
-      match = !words[k].keyLength && words[k].text == pw[k];
+    for (std::size_t k = 0; k < pw.size() && match; ++k) match = !words[k].keyLength && words[k].text == pw[k];
     if (match) {
       best = &spec;
       bestLength = pw.size();
@@ -116,15 +115,12 @@ const CommandSpec* matchCommand(const std::vector<Word>& words, std::span<const 
   for (const auto& spec : table) {
     const std::string first(phraseWords(spec.phrase)[0]);
     if (first == words[0].text) alternatives.emplace_back(spec.phrase);
-    if (std::find(firstWords.begin(), firstWords.end(), first) == firstWords.end())
-      firstWords.push_back(first);
+    if (std::find(firstWords.begin(), firstWords.end(), first) == firstWords.end()) firstWords.push_back(first);
   }
   if (!alternatives.empty()) {
-    error = quoteToken(words[0].text) + " must be followed by what to do: expected " +
-            joinQuoted(alternatives, ", ");
+    error = quoteToken(words[0].text) + " must be followed by what to do: expected " + joinQuoted(alternatives, ", ");
   } else {
-    error = "unknown command " + quoteToken(words[0].text) + "; expected one of " +
-            joinQuoted(firstWords, ", ");
+    error = "unknown command " + quoteToken(words[0].text) + "; expected one of " + joinQuoted(firstWords, ", ");
   }
   return nullptr;
 }
@@ -143,8 +139,7 @@ std::optional<std::string> checkValue(const AnswerKey& key, const std::string& r
       if (!isRealEntry(rawValue)) return name + "=" + value + ": expected a number (with '.' as the decimal point)";
       return std::nullopt;
     case ValueKind::Choice: {
-      if (std::find(key.choices.begin(), key.choices.end(), rawValue) != key.choices.end())
-        return std::nullopt;
+      if (std::find(key.choices.begin(), key.choices.end(), rawValue) != key.choices.end()) return std::nullopt;
       std::vector<std::string> c(key.choices.begin(), key.choices.end());
       return name + "=" + value + ": expected " + joinQuoted(c, ", ");
     }
@@ -184,8 +179,7 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, std::span<c
     }
     const std::string key = w.text.substr(0, *w.keyLength);
     const std::string value = w.text.substr(*w.keyLength + 1);
-    const auto it = std::find_if(spec.keys.begin(), spec.keys.end(),
-                                 [&](const AnswerKey& a) { return a.name == key; });
+    const auto it = std::find_if(spec.keys.begin(), spec.keys.end(), [&](const AnswerKey& a) { return a.name == key; });
     if (it == spec.keys.end()) {
       if (spec.keys.empty()) return "'" + name + "' takes no answers, but '" + key + "=' was given";
       std::vector<std::string> names;
@@ -197,8 +191,7 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, std::span<c
     out.answers.emplace(key, value);
   }
   if (out.arguments.size() < requiredArguments(spec))
-    return "'" + name + "' needs " + std::string(spec.arguments[out.arguments.size()]) + "; expected " +
-           usageOf(spec);
+    return "'" + name + "' needs " + std::string(spec.arguments[out.arguments.size()]) + "; expected " + usageOf(spec);
   if (spec.check) return spec.check(out);
   return std::nullopt;
 }

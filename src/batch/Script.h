@@ -40,12 +40,12 @@ using Check = std::optional<std::string> (*)(const ScriptLine&);
 // One batch command: the words that name it, what follows them, the menu
 // command it stands for and how it runs.
 struct CommandSpec {
-  std::string_view phrase;                   // "open", "save prototypes"
-  std::vector<std::string_view> arguments;   // positional words: "FILE"; a last "FILE..." takes one or more
-  std::vector<AnswerKey> keys;               // key=value answers, all optional
-  MenuItem item;                             // MenuItem::Count_: no menu command
-  MenuItem submenu;                          // enclosing submenu, or MenuItem::Count_
-  std::string_view menuPath;                 // "Analysis > Train", for messages
+  std::string_view phrase;                  // "open", "save prototypes"
+  std::vector<std::string_view> arguments;  // positional words: "FILE"; a last "FILE..." takes one or more
+  std::vector<AnswerKey> keys;              // key=value answers, all optional
+  MenuItem item;                            // MenuItem::Count_: no menu command
+  MenuItem submenu;                         // enclosing submenu, or MenuItem::Count_
+  std::string_view menuPath;                // "Analysis > Train", for messages
   Handler handler;
   Check check = nullptr;
 };

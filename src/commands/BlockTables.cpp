@@ -49,8 +49,7 @@ int blockRowCount(const Workspace& ws) {
 
 void requireCurrentLabels(const Workspace& ws) {
   if (ws.LabelsPrototypes < 1)
-    throw CommandError(std::string("There are no class labels yet.") + LineBreak +
-                       "Train first (Analysis > Train).");
+    throw CommandError(std::string("There are no class labels yet.") + LineBreak + "Train first (Analysis > Train).");
   if (ws.NumPrototypes != ws.LabelsPrototypes || ws.NumReplications != ws.LabelsReplications)
     throw CommandError(std::string("The class labels belong to an earlier setting: the parameters") + LineBreak +
                        "(or the prototypes) have changed since the last training run." + LineBreak +
@@ -124,8 +123,8 @@ void blockssamplesxPrototypescontingencytable1Click(Context& ctx) {
   const int leftOut = countBlockProtoFreq(ctx.ws);
   Shell& sh = ctx.shell;
   if (leftOut > 0)
-    sh.message(plain(leftOut) + " case(s) left out of the table: a subsample number outside 1.." +
-               plain(MaxBlocks) + LineBreak + "or a class label outside 1.." + plain(clampedPrototypes(ctx.ws)) + ".");
+    sh.message(plain(leftOut) + " case(s) left out of the table: a subsample number outside 1.." + plain(MaxBlocks) +
+               LineBreak + "or a class label outside 1.." + plain(clampedPrototypes(ctx.ws)) + ".");
   sh.enableMenu(MenuItem::BlockssamplesxPrototypestable1, true);
   sh.enableMenu(MenuItem::Adjgraphforselectedblockssamples1, true);
   sh.message("Ready to show Block(samples) x Prototypes table.");

@@ -46,8 +46,8 @@ BubbleChart bubbleChart(const Workspace& ws, double factor) {
   BubbleChart chart;
   chart.title = "Frequencies of prototypes for block (sample) # " + std::to_string(ws.SelectedBlock);
   chart.foot = "Prototypes Sammon-projected into R^2";
-  const long double m = static_cast<long double>(std::clamp(ws.NumCases, 0, MaxCases)) /
-                        std::clamp(ws.BlockSize, 1, MaxBlocks);
+  const long double m =
+      static_cast<long double>(std::clamp(ws.NumCases, 0, MaxCases)) / std::clamp(ws.BlockSize, 1, MaxBlocks);
   for (int r = 0; r < BubbleGridSize; ++r)
     for (int c = 0; c < BubbleGridSize; ++c) {
       const long double radius = m > 0 ? factor * ws.BubbleGrid(r, c) / m : 0.0L;
@@ -73,8 +73,8 @@ void adjgraphforselectedblockssamples1Click(Context& ctx) {
     return;
   }
   if (!buildBubbleMap(ws)) {
-    sh.message(std::string("The prototypes cannot be placed on the map: their projection has no extent.") +
-               LineBreak + "There is only one prototype, all prototypes project onto one point," + LineBreak +
+    sh.message(std::string("The prototypes cannot be placed on the map: their projection has no extent.") + LineBreak +
+               "There is only one prototype, all prototypes project onto one point," + LineBreak +
                "or no projection has been computed yet (only a training run with" + LineBreak +
                "neighbor update projects the prototypes).");
     return;
@@ -110,8 +110,7 @@ bool savechart1Click(Shell& shell, FileDialog& dialog, const std::function<std::
   return true;
 }
 
-void printchart1Click(Shell& shell, const std::function<bool()>& printDialog,
-                      const std::function<bool()>& print) {
+void printchart1Click(Shell& shell, const std::function<bool()>& printDialog, const std::function<bool()>& print) {
   if (!printDialog()) return;
   bool printed = false;
   try {

@@ -35,7 +35,6 @@ bool savechart1Click(Shell& shell, FileDialog& dialog, const std::function<std::
 
 // TForm10's "&Print chart": printDialog shows the print dialog (true when
 // confirmed), print prints the chart (true when it went to the printer).
-void printchart1Click(Shell& shell, const std::function<bool()>& printDialog,
-                      const std::function<bool()>& print);
+void printchart1Click(Shell& shell, const std::function<bool()>& printDialog, const std::function<bool()>& print);
 
 }  // namespace volmar

@@ -95,8 +95,7 @@ void compareoverreplications1Click(Context& ctx) {
   sh.clearSeries(Series::Bars);
   sh.clearSeries(Series::Line);
   sh.setLeftAxis(0, 100);
-  for (std::size_t k = 0; k < f.size(); ++k)
-    sh.addPoint(Series::Bars, static_cast<double>(f[k]), std::to_string(k));
+  for (std::size_t k = 0; k < f.size(); ++k) sh.addPoint(Series::Bars, static_cast<double>(f[k]), std::to_string(k));
   sh.setChartTitle("Relative frequencies of the numbers of misplaced pairs");
   sh.setChartFoot("pairs misplaced ... times");
   sh.refreshChart();

@@ -6,9 +6,8 @@
 namespace volmar {
 
 Context::Context(Workspace& workspace, Shell& sh) : ws(workspace), shell(sh) {
-  openDialog.filters = {"Data files (*.dat)|*.dat", "ASCII data files (*.asc)|*.asc",
-                        "Text data files (*.txt)|*.txt", "Prototypes (*.wgt)|*.wgt",
-                        "All files(*.*)|*.*"};
+  openDialog.filters = {"Data files (*.dat)|*.dat", "ASCII data files (*.asc)|*.asc", "Text data files (*.txt)|*.txt",
+                        "Prototypes (*.wgt)|*.wgt", "All files(*.*)|*.*"};
   openDialog.defaultExt = "dat";
   saveDialog.filters = {"Prototypes file (*.wgt)|*.wgt", "Class labels file (*.lst)|*.lst",
                         "Info measure file (*.inf)|*.inf", "Error hits file (*.err)|*.err",
@@ -36,22 +35,22 @@ std::string DataNames::idHeading() const { return imported && !idName.empty() ? 
 
 void mainWindowCreated(Context& ctx) {
   Shell& sh = ctx.shell;
-  for (MenuItem item : {MenuItem::Parameterize1, MenuItem::Run1, MenuItem::Compareoverreplications1,
-                        MenuItem::Adjacencygraph1, MenuItem::BlockssamplesxPrototypescontingencytable1,
-                        MenuItem::Adjgraphforselectedblockssamples1})
+  for (MenuItem item :
+       {MenuItem::Parameterize1, MenuItem::Run1, MenuItem::Compareoverreplications1, MenuItem::Adjacencygraph1,
+        MenuItem::BlockssamplesxPrototypescontingencytable1, MenuItem::Adjgraphforselectedblockssamples1})
     sh.enableMenu(item, false);
   // Items disabled in the menu's own design.
-  for (MenuItem item : {MenuItem::Initialize1, MenuItem::Subtractiveclustering1, MenuItem::Recall,
-                        MenuItem::Similarityofprototypes1, MenuItem::Trimadjacencygraph1,
-                        MenuItem::Restoreadjacencygraph1, MenuItem::Crosstabulateblockspairwise1,
-                        MenuItem::absfrequencies1, MenuItem::BlockssamplesxPrototypestable1,
-                        MenuItem::Frequencyofprototypesforpairofblocks1, MenuItem::Refineprototypes1})
+  for (MenuItem item :
+       {MenuItem::Initialize1, MenuItem::Subtractiveclustering1, MenuItem::Recall, MenuItem::Similarityofprototypes1,
+        MenuItem::Trimadjacencygraph1, MenuItem::Restoreadjacencygraph1, MenuItem::Crosstabulateblockspairwise1,
+        MenuItem::absfrequencies1, MenuItem::BlockssamplesxPrototypestable1,
+        MenuItem::Frequencyofprototypesforpairofblocks1, MenuItem::Refineprototypes1})
     sh.enableMenu(item, false);
   // Segment profiles and their description: once segments exist.
   enableSegmentItems(sh, false);
   // Stability by bootstrap.
-  for (MenuItem item : {MenuItem::Stability1, MenuItem::Globalbootstrap1, MenuItem::Segmentsbootstrap1,
-                        MenuItem::Stabilityvalues1})
+  for (MenuItem item :
+       {MenuItem::Stability1, MenuItem::Globalbootstrap1, MenuItem::Segmentsbootstrap1, MenuItem::Stabilityvalues1})
     sh.enableMenu(item, false);
   ctx.ws.ParamsEntered = false;
   ctx.ws.UseSubtClus = false;

@@ -20,10 +20,10 @@ namespace volmar {
 // the variables are "1", "2", ... and the case number is the ID.
 struct DataNames {
   bool imported = false;
-  std::string idName;                 // the ID variable's name; "" = none chosen
-  std::vector<std::string> variables; // one per data column, 1..NumVars
-  std::vector<std::string> ids;       // one per row of the file
-  std::vector<int> caseOfRow;         // one per row of the file: its case, 0 = left out
+  std::string idName;                  // the ID variable's name; "" = none chosen
+  std::vector<std::string> variables;  // one per data column, 1..NumVars
+  std::vector<std::string> ids;        // one per row of the file
+  std::vector<int> caseOfRow;          // one per row of the file: its case, 0 = left out
   // The class labels held were given to these data by a training run or a
   // recall (not to data read before them).
   bool labelledHere = false;
@@ -44,8 +44,8 @@ struct Context {
 
   Workspace& ws;
   Shell& shell;
-  FileDialog openDialog;  // data, subsample and prototypes files
-  FileDialog saveDialog;  // every file written
+  FileDialog openDialog;      // data, subsample and prototypes files
+  FileDialog saveDialog;      // every file written
   FileDialog importDialog;    // survey files (CSV, SPSS, Stata)
   FileDialog segmentsDialog;  // segments with IDs
   DataNames names;
@@ -55,7 +55,7 @@ struct Context {
   FileDialog descriptionDialog;
   MarkerThresholds profileThresholds;
   // Stability by bootstrap.
-  FileDialog stabilityDialog;  // stability values files
+  FileDialog stabilityDialog;                        // stability values files
   std::shared_ptr<const StabilityResult> stability;  // the last study
   // A training run has left the sums of distances of its replications
   // (RepSumDist) for File > Save > Info over replications.
@@ -85,8 +85,7 @@ class CommandStopped : public std::exception {
 // reported with its text; the cursor is put back to normal so that a failed
 // command never leaves the hourglass on.
 // An allocation failure ends the command like any other error.
-inline constexpr const char* OutOfMemoryText =
-    "Not enough memory to complete the command.";
+inline constexpr const char* OutOfMemoryText = "Not enough memory to complete the command.";
 
 template <typename Fn>
 void runCommand(Context& ctx, Fn&& fn) {

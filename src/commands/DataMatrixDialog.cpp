@@ -47,9 +47,8 @@ namespace {
 std::optional<int> entry(Shell& shell, const std::string& text, int lo, int hi, const char* what) {
   const auto v = parseIntegerEntry(text);
   const auto refuse = [&](const std::string& entered) {
-    shell.message(std::string("The ") + what + " must be from " + std::to_string(lo) + " to " +
-                  std::to_string(hi) + "; " + entered + " was entered." + LineBreak +
-                  "Please correct the entry.");
+    shell.message(std::string("The ") + what + " must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                  "; " + entered + " was entered." + LineBreak + "Please correct the entry.");
     return std::nullopt;
   };
   if (!v) {

@@ -37,18 +37,21 @@ std::string plural(long long n, const char* one, const char* many) {
 
 }  // namespace
 
-int readDataRows(std::string_view text, int numCases, int numVars, std::vector<float>& rows,
-                 bool* numbersLeft, int* shortRow) {
+int readDataRows(std::string_view text, int numCases, int numVars, std::vector<float>& rows, bool* numbersLeft,
+                 int* shortRow) {
   NumberReader in(text);
   const auto vars = static_cast<std::size_t>(std::max(numVars, 0));
   rows.clear();
   // Untouched pages of a large reservation cost nothing.
   rows.reserve(static_cast<std::size_t>(std::max(numCases, 0)) * vars);
   int cut = 0;
-  const int read = readRows(in, numCases, numVars, [&](int i) {
-    rows.resize(static_cast<std::size_t>(i) * vars);
-    return rows.data() + static_cast<std::size_t>(i - 1) * vars;
-  }, cut);
+  const int read = readRows(
+      in, numCases, numVars,
+      [&](int i) {
+        rows.resize(static_cast<std::size_t>(i) * vars);
+        return rows.data() + static_cast<std::size_t>(i - 1) * vars;
+      },
+      cut);
   // The values of a row cut short are no data.
   rows.resize(static_cast<std::size_t>(read) * vars);
   if (numbersLeft) *numbersLeft = read == numCases && in.tokensLeft();
@@ -66,11 +69,14 @@ int readDataRows(Workspace& ws, std::string_view text) {
     if (pending > 0) std::copy(row.begin(), row.end(), ws.DataMatrix.row(pending));
   };
   int cut = 0;
-  const int read = readRows(in, ws.NumCases, ws.NumVars, [&](int i) {
-    place();
-    pending = i;
-    return row.data();
-  }, cut);
+  const int read = readRows(
+      in, ws.NumCases, ws.NumVars,
+      [&](int i) {
+        place();
+        pending = i;
+        return row.data();
+      },
+      cut);
   if (read == pending) place();
   return read;
 }
@@ -80,8 +86,7 @@ std::string shortRowNote(int values, int numVars) {
          " values and was left out.";
 }
 
-std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int rowsRead,
-                                       bool numbersLeft) {
+std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int rowsRead, bool numbersLeft) {
   std::vector<std::string> notes;
   const std::size_t z = text.find('\x1a');
   if (z != std::string_view::npos) text = text.substr(0, z);
@@ -91,8 +96,10 @@ std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int r
   bool inToken = false;
   const auto endLine = [&] {
     if (count > 0) {
-      if (common == -1) common = count;
-      else if (common != count) common = -2;
+      if (common == -1)
+        common = count;
+      else if (common != count)
+        common = -2;
     }
     count = 0;
   };
@@ -111,9 +118,8 @@ std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int r
     notes.push_back("The lines of this file hold " + plural(common, "number", "numbers") + " each; " +
                     plural(numVars, "variable was", "variables were") + " asked for.");
   if (numbersLeft)
-    notes.push_back("The file holds more numbers after case " + std::to_string(rowsRead) +
-                    ", the last of the " + plural(rowsRead, "case", "cases") +
-                    " asked for; they were not read.");
+    notes.push_back("The file holds more numbers after case " + std::to_string(rowsRead) + ", the last of the " +
+                    plural(rowsRead, "case", "cases") + " asked for; they were not read.");
   return notes;
 }
 

@@ -33,7 +33,6 @@ std::string shortRowNote(int values, int numVars);
 // notes after "N records read.": empty when nothing is worth saying.
 // `rowsRead` rows of `numVars` numbers were read and `numbersLeft` says
 // whether numbers followed the last case read.
-std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int rowsRead,
-                                       bool numbersLeft);
+std::vector<std::string> dataFileNotes(std::string_view text, int numVars, int rowsRead, bool numbersLeft);
 
 }  // namespace volmar

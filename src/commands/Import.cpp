@@ -47,8 +47,10 @@ class CellReader {
     for (const std::string& c : codes) {
       const std::string_view t = trimmed(c);
       if (t.empty()) continue;
-      if (const auto v = number(t)) codeValues_.push_back(static_cast<double>(*v));
-      else codeTexts_.emplace_back(t);
+      if (const auto v = number(t))
+        codeValues_.push_back(static_cast<double>(*v));
+      else
+        codeTexts_.emplace_back(t);
     }
   }
 
@@ -158,7 +160,7 @@ SurveyFile scanCsv(const std::string& path, const CsvFormat& format) {
 
 // The data read from the chosen columns: the complete cases, row by row.
 struct ChosenData {
-  std::vector<float> values;   // complete cases only, NumVars each
+  std::vector<float> values;  // complete cases only, NumVars each
   std::vector<std::int32_t> subsample;
   DataNames names;
   int rows = 0;
@@ -168,8 +170,8 @@ struct ChosenData {
 };
 
 std::string valueMessage(int line, const std::string& variable, std::string_view value, const char* what) {
-  return "Line " + std::to_string(line) + ": " + quoted(trimmed(value)) + " in the variable " + quoted(variable) +
-         " " + what + "." + LineBreak + "Nothing was imported.";
+  return "Line " + std::to_string(line) + ": " + quoted(trimmed(value)) + " in the variable " + quoted(variable) + " " +
+         what + "." + LineBreak + "Nothing was imported.";
 }
 
 ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
@@ -203,8 +205,8 @@ ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const 
                 ++d.missingPerVariable[k];
                 break;
               case Cell::Text:
-                throw CommandError(valueMessage(r.line, file.variables[cols[k]].name, cell,
-                                                "is neither a number nor a missing code"));
+                throw CommandError(
+                    valueMessage(r.line, file.variables[cols[k]].name, cell, "is neither a number nor a missing code"));
               case Cell::OutOfRange:
                 throw CommandError(valueMessage(r.line, file.variables[cols[k]].name, cell, "is out of range"));
               case Cell::Number:
@@ -267,7 +269,8 @@ SurveyFile scanWithReader(const std::string& path) {
   std::string text;
   try {
     io::runSurveyReader({"scan", path}, "\"" + path + "\"", [&](std::string_view piece) {
-      if (text.size() + piece.size() > (std::size_t{64} << 20)) throw CommandError("The file describes too many variables.");
+      if (text.size() + piece.size() > (std::size_t{64} << 20))
+        throw CommandError("The file describes too many variables.");
       text.append(piece);
     });
   } catch (const io::SurveyReaderError& e) {
@@ -293,7 +296,8 @@ SurveyFile scanWithReader(const std::string& path) {
       const auto i = parseInteger(f[1]);
       const auto value = parseReal(f[2]);
       if (i && value && *i >= 0 && static_cast<std::size_t>(*i) < file.variables.size())
-        file.variables[static_cast<std::size_t>(*i)].valueLabels.emplace_back(static_cast<double>(*value), std::string(f[3]));
+        file.variables[static_cast<std::size_t>(*i)].valueLabels.emplace_back(static_cast<double>(*value),
+                                                                              std::string(f[3]));
     } else if (f[0] == "end") {
       ended = true;
     }
@@ -340,8 +344,8 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
           complete = false;
           ++d.missingPerVariable[k];
         } else if (std::fabs(v) > FLT_MAX) {
-          throw CommandError("Case " + std::to_string(d.rows) + ": the value of " + quoted(name) +
-                             " is out of range." + LineBreak + "Nothing was imported.");
+          throw CommandError("Case " + std::to_string(d.rows) + ": the value of " + quoted(name) + " is out of range." +
+                             LineBreak + "Nothing was imported.");
         } else {
           values[k] = static_cast<float>(v);
         }
@@ -349,7 +353,8 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
         complete = false;
       } else if (v < 1 || v > MaxBlocks || v != std::floor(v)) {
         throw CommandError("Case " + std::to_string(d.rows) + ": " + quoted(formatGeneral(v)) + " in the variable " +
-                           quoted(name) + " is no subsample number; subsample numbers must be whole numbers from 1 to 20." +
+                           quoted(name) +
+                           " is no subsample number; subsample numbers must be whole numbers from 1 to 20." +
                            LineBreak + "Nothing was imported.");
       }
     }
@@ -392,7 +397,8 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
   } catch (const io::SurveyReaderError& e) {
     throw CommandError(e.what());
   }
-  if (!ended || !pending.empty()) throw CommandError("The file reader gave an incomplete answer for " + quoted(file.path) + ".");
+  if (!ended || !pending.empty())
+    throw CommandError("The file reader gave an incomplete answer for " + quoted(file.path) + ".");
   return d;
 }
 
@@ -434,9 +440,7 @@ int leaveOutWholeRespondents(ChosenData& d, int blockSize, bool caseFirst, std::
   return respondents - static_cast<int>(std::count(whole.begin(), whole.end(), 1));
 }
 
-std::string plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 
@@ -548,14 +552,13 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
       }
       const auto [it, fresh] = firstRow.emplace(id, line);
       if (!fresh && repeats++ == 0)
-        firstRepeat = "The ID " + quoted(id) + " of " + where + " " + std::to_string(line) + " repeats that of " + where + " " +
-                      std::to_string(it->second) + ".";
+        firstRepeat = "The ID " + quoted(id) + " of " + where + " " + std::to_string(line) + " repeats that of " +
+                      where + " " + std::to_string(it->second) + ".";
     }
     if (repeats > 0)
       sh.message(firstRepeat + LineBreak + plural(repeats, "row repeats", "rows repeat") +
                  " an earlier ID: segments cannot be merged back by " + quoted(o.id) + " alone.");
-    if (blanks > 0)
-      sh.message(plural(blanks, "row has", "rows have") + " no ID (the first on " + firstBlank + ").");
+    if (blanks > 0) sh.message(plural(blanks, "row has", "rows have") + " no ID (the first on " + firstBlank + ").");
   }
   if (ws.NumCases % ws.BlockSize != 0)
     sh.message(std::string("#ofVars modulo BlockSize must be 0!") + LineBreak + "Repeat input.");

@@ -13,10 +13,10 @@ namespace volmar {
 // One variable of a survey file, as the import dialog lists it.
 struct SurveyVariable {
   std::string name;
-  std::string label;   // "" when the file has none
-  bool numeric = true; // every value that is not missing is a number
+  std::string label;            // "" when the file has none
+  bool numeric = true;          // every value that is not missing is a number
   std::string type = "number";  // "number", "text" or "date"
-  int missing = 0;     // blank cells, "NA", the file's own missing values
+  int missing = 0;              // blank cells, "NA", the file's own missing values
   // Where the first value that is not a number stands (numeric false).
   int firstTextLine = 0;
   std::string firstText;
@@ -26,10 +26,10 @@ struct SurveyVariable {
 // What a survey file holds, as far as the choice of variables needs it.
 struct SurveyFile {
   std::string path;
-  std::string format;      // "CSV", "SPSS", "Stata"
+  std::string format;  // "CSV", "SPSS", "Stata"
   std::vector<SurveyVariable> variables;
-  int rows = 0;            // data rows (cases of the file)
-  char separator = ',';    // CSV: the separator used
+  int rows = 0;          // data rows (cases of the file)
+  char separator = ',';  // CSV: the separator used
   bool decimalComma = false;
 };
 
@@ -41,7 +41,7 @@ struct ImportOptions {
   std::vector<std::string> variables;  // the data, in this order
   std::string id;                      // "" = none: the row number is the ID
   std::vector<std::string> missingCodes;
-  std::string subsamples;              // k-samples: the subsample variable
+  std::string subsamples;  // k-samples: the subsample variable
   bool kBlocks = false;
   int blockSize = 1;
   bool caseFirst = true;
@@ -74,6 +74,5 @@ using ImportChooser = std::function<std::optional<ImportOptions>(const SurveyFil
 // File > "&Import...": asks for the file, lists its variables, lets the
 // user choose and imports.
 void importClick(Context& ctx, const CsvFormat& format, const ImportChooser& choose);
-
 
 }  // namespace volmar

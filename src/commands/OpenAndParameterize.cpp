@@ -33,8 +33,7 @@ void readSubsamples(Context& ctx) {
   ctx.openDialog.filterIndex = 5;
   if (!sh.executeOpenDialog(ctx.openDialog)) {
     ws.KSamples = false;
-    sh.message(std::string("No subsample file was read.") + LineBreak + TwoWayNote + LineBreak +
-               "plain two-way data.");
+    sh.message(std::string("No subsample file was read.") + LineBreak + TwoWayNote + LineBreak + "plain two-way data.");
     sh.setStatus("Done.");
     return;
   }
@@ -54,9 +53,8 @@ void readSubsamples(Context& ctx) {
     if (s < 1 || s > MaxBlocks) {
       ws.KSamples = false;
       sh.message("Case " + std::to_string(c) + " has the subsample number " + std::to_string(s) +
-                 "; subsample numbers must be from 1 to " + std::to_string(MaxBlocks) + "." +
-                 LineBreak + TwoWayNote + LineBreak +
-                 "plain two-way data. Open the data again with a corrected file.");
+                 "; subsample numbers must be from 1 to " + std::to_string(MaxBlocks) + "." + LineBreak + TwoWayNote +
+                 LineBreak + "plain two-way data. Open the data again with a corrected file.");
       sh.setStatus("Done.");
       return;
     }
@@ -102,8 +100,7 @@ void open1Click(Context& ctx) {
     if (shortRow > 0) records += LineBreak + shortRowNote(shortRow, shape.NumVars);
     sh.message(records);
     if (rows == 0) {
-      sh.message(std::string("The file holds no data.") + LineBreak +
-                 "Open a file with at least one row of numbers.");
+      sh.message(std::string("The file holds no data.") + LineBreak + "Open a file with at least one row of numbers.");
     } else {
       ws.NumCases = rows;
       ws.NumVars = shape.NumVars;

@@ -21,10 +21,9 @@ constexpr double MaxLifetime = 127;
 ParamDialog::ParamDialog(Context& ctx) : ctx_(ctx) {
   Workspace& ws = ctx_.ws;
   if (ws.ParamsEntered) {
-    edits = {std::to_string(ws.LowerLimit),        std::to_string(ws.UpperLimit),
-             std::to_string(ws.NumTrials),         std::to_string(ws.NumEpochs),
-             formatGeneral(ws.InitLearningRate),   formatGeneral(ws.InitNeighborRange),
-             formatGeneral(ws.InitLifetime),       formatGeneral(ws.NumReplications)};
+    edits = {std::to_string(ws.LowerLimit),  std::to_string(ws.UpperLimit),      std::to_string(ws.NumTrials),
+             std::to_string(ws.NumEpochs),   formatGeneral(ws.InitLearningRate), formatGeneral(ws.InitNeighborRange),
+             formatGeneral(ws.InitLifetime), formatGeneral(ws.NumReplications)};
     checkBox1 = ws.NeighborUpdate;
     if (ws.DistanceKind == DistTanimoto) radioButton1 = true;
     if (ws.DistanceKind == DistEuclidean) radioButton2 = true;
@@ -64,8 +63,8 @@ class Converter {
     return *v;
   }
 
-  double real(const std::string& text, const char* what, double lo, bool loOpen, double hi,
-              bool hiOpen, const std::string& rangeText) {
+  double real(const std::string& text, const char* what, double lo, bool loOpen, double hi, bool hiOpen,
+              const std::string& rangeText) {
     const auto v = parseRealEntry(text);
     if (!v && isRealEntry(text)) beyondRange(text);
     if (!v) throw ConversionFailed{};
@@ -78,8 +77,8 @@ class Converter {
 
  private:
   [[noreturn]] void refuse(const char* what, const std::string& text, const std::string& rangeText) {
-    shell_.message(std::string("The ") + what + " must be " + rangeText + "; " + quoteToken(text) +
-                   " was entered." + LineBreak + "Please correct the entry.");
+    shell_.message(std::string("The ") + what + " must be " + rangeText + "; " + quoteToken(text) + " was entered." +
+                   LineBreak + "Please correct the entry.");
     throw OutOfRange{};
   }
   [[noreturn]] void beyondRange(const std::string& text) {
@@ -120,10 +119,9 @@ struct Entries {
   }
 
   bool usableForTraining() const {
-    return LowerLimit >= 1 && LowerLimit <= MaxPrototypes && UpperLimit >= 1 &&
-           UpperLimit <= MaxPrototypes && NumTrials >= 0 && NumEpochs >= 1 && InitLearningRate > 0 &&
-           InitLearningRate < 1 && InitNeighborRange > 0 && InitLifetime > 0 &&
-           InitLifetime < MaxLifetime && NumReplications <= MaxReplications;
+    return LowerLimit >= 1 && LowerLimit <= MaxPrototypes && UpperLimit >= 1 && UpperLimit <= MaxPrototypes &&
+           NumTrials >= 0 && NumEpochs >= 1 && InitLearningRate > 0 && InitLearningRate < 1 && InitNeighborRange > 0 &&
+           InitLifetime > 0 && InitLifetime < MaxLifetime && NumReplications <= MaxReplications;
   }
 };
 
@@ -136,25 +134,20 @@ bool ParamDialog::ok() {
   Entries e(ws);
   const std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
   try {
-    e.LowerLimit = conv.integer(edits[0], "lower limit for # of prototypes", 1, MaxPrototypes,
-                                "from 1 to 30");
-    e.UpperLimit = conv.integer(edits[1], "upper limit for # of prototypes", 1, MaxPrototypes,
-                                "from 1 to 30");
+    e.LowerLimit = conv.integer(edits[0], "lower limit for # of prototypes", 1, MaxPrototypes, "from 1 to 30");
+    e.UpperLimit = conv.integer(edits[1], "upper limit for # of prototypes", 1, MaxPrototypes, "from 1 to 30");
     e.NumTrials = conv.integer(edits[2], "# of random initializations", 0, intMax, "0 or more");
     // The schedules run over cases x epochs presentations, counted in 32 bits.
     const std::int64_t maxEpochs = ws.NumCases > 0 ? intMax / ws.NumCases : intMax;
-    e.NumEpochs = conv.integer(edits[3], "# of training epochs", 1, maxEpochs,
-                               "from 1 to " + std::to_string(maxEpochs) + " for " +
-                                   std::to_string(ws.NumCases) + " cases");
-    e.InitLearningRate =
-        conv.real(edits[4], "learning rate", 0, true, 1, true, "above 0 and below 1");
-    e.InitNeighborRange = conv.real(edits[5], "adjacency update parameter", 0, true,
-                                    std::numeric_limits<double>::max(), false, "above 0");
-    e.InitLifetime = conv.real(edits[6], "lifetime parameter", 0, true, MaxLifetime, true,
-                               "above 0 and below 127");
-    e.NumReplications = conv.integer(edits[7], "# of replications",
-                                     std::numeric_limits<std::int32_t>::min(), MaxReplications,
-                                     "at most 50");
+    e.NumEpochs =
+        conv.integer(edits[3], "# of training epochs", 1, maxEpochs,
+                     "from 1 to " + std::to_string(maxEpochs) + " for " + std::to_string(ws.NumCases) + " cases");
+    e.InitLearningRate = conv.real(edits[4], "learning rate", 0, true, 1, true, "above 0 and below 1");
+    e.InitNeighborRange = conv.real(edits[5], "adjacency update parameter", 0, true, std::numeric_limits<double>::max(),
+                                    false, "above 0");
+    e.InitLifetime = conv.real(edits[6], "lifetime parameter", 0, true, MaxLifetime, true, "above 0 and below 127");
+    e.NumReplications = conv.integer(edits[7], "# of replications", std::numeric_limits<std::int32_t>::min(),
+                                     MaxReplications, "at most 50");
   } catch (const ConversionFailed&) {
     sh.message("Input  error. Repeat.");
     // The entries after the faulty one keep their earlier values. Before the
@@ -167,8 +160,8 @@ bool ParamDialog::ok() {
   // Whatever the entries converted, replications need a constant number of
   // prototypes: the rule holds for every set the dialog stores.
   if (e.UpperLimit != e.LowerLimit && e.NumReplications > 1) {
-    sh.message(std::string("Replication runs require") + LineBreak + "a constant # of prototypes!" +
-               LineBreak + "Reps set to unity.");
+    sh.message(std::string("Replication runs require") + LineBreak + "a constant # of prototypes!" + LineBreak +
+               "Reps set to unity.");
     e.NumReplications = 1;
   }
   if (e.NumReplications < 1) e.NumReplications = 1;

@@ -17,7 +17,7 @@ class ParamDialog {
   // Edit1..Edit8: lower, upper, trials, epochs, learning rate,
   // neighbourhood range, lifetime, replications.
   std::array<std::string, 8> edits;
-  bool checkBox1 = true;  // perform neighbour update
+  bool checkBox1 = true;      // perform neighbour update
   bool radioButton1 = false;  // Tanimoto
   bool radioButton2 = false;  // Euclidean
 

@@ -45,8 +45,8 @@ std::vector<std::string> profileLines(const ProfileChart& chart) {
   const SegmentProfiles& p = chart.numbers;
   for (int s = 1; s <= p.numSegments; ++s)
     for (int v : chart.order())
-      lines.push_back(std::to_string(s) + "\t" + chart.name(v) + "\t" + profileNumber(p.prototypeValue(s, v)) +
-                      "\t" + profileNumber(p.variables[static_cast<std::size_t>(v - 1)].mean) + "\t" +
+      lines.push_back(std::to_string(s) + "\t" + chart.name(v) + "\t" + profileNumber(p.prototypeValue(s, v)) + "\t" +
+                      profileNumber(p.variables[static_cast<std::size_t>(v - 1)].mean) + "\t" +
                       (chart.marker(s, v) ? "yes" : "no"));
   return lines;
 }
@@ -61,7 +61,8 @@ std::string descriptionCsvText(const ProfileChart& chart) {
   }
   text += crlf;
   text += "cases," + std::to_string(p.numCases) + ",";
-  for (int s = 1; s <= p.numSegments; ++s) text += "," + std::to_string(p.size[static_cast<std::size_t>(s - 1)]) + ",,,";
+  for (int s = 1; s <= p.numSegments; ++s)
+    text += "," + std::to_string(p.size[static_cast<std::size_t>(s - 1)]) + ",,,";
   text += crlf;
   for (int v = 1; v <= p.numVars; ++v) {
     const VariableSpread& var = p.variables[static_cast<std::size_t>(v - 1)];

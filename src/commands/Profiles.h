@@ -18,9 +18,9 @@ inline constexpr const char* ProfilesCaption = "Segment profiles";
 // with. The window and the saved files draw the same chart from it.
 struct ProfileChart {
   SegmentProfiles numbers;
-  std::vector<std::string> names;     // [v - 1]
-  std::vector<int> fileOrder;         // 1..NumVars
-  std::vector<int> similarityOrder;   // by complete linkage of the columns
+  std::vector<std::string> names;    // [v - 1]
+  std::vector<int> fileOrder;        // 1..NumVars
+  std::vector<int> similarityOrder;  // by complete linkage of the columns
   MarkerThresholds thresholds;
   bool bySimilarity = false;
 
@@ -81,8 +81,7 @@ std::optional<ChartFileKind> chartFileKind(const std::string& path);
 // another extension is refused with a message. Failures show "Could not write to
 // file." with the reason and leave an existing file as it was. True when
 // the file was written.
-bool saveProfileChart(Shell& shell, FileDialog& dialog,
-                      const std::function<std::string(ChartFileKind)>& render);
+bool saveProfileChart(Shell& shell, FileDialog& dialog, const std::function<std::string(ChartFileKind)>& render);
 
 // The filters of the chart's save dialog.
 std::vector<std::string> profileChartFilters();

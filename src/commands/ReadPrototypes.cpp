@@ -29,8 +29,8 @@ void checkReadable(const Workspace& ws) {
     throw CommandError(std::string("The number of prototypes to read is not set yet:") + LineBreak +
                        "use Parameterize first; the lower limit of prototypes is read.");
   if (n > MaxPrototypes || ws.NumVars > MaxVars)
-    throw CommandError("At most " + std::to_string(MaxPrototypes) + " prototypes of " +
-                       std::to_string(MaxVars) + " variables can be read.");
+    throw CommandError("At most " + std::to_string(MaxPrototypes) + " prototypes of " + std::to_string(MaxVars) +
+                       " variables can be read.");
 }
 
 }  // namespace
@@ -86,8 +86,7 @@ void readprototypesfromfile1Click(Context& ctx) {
       sh.message("The file holds " + count(found, "number", "numbers") + ", but " +
                  count(ws.NumPrototypes, "prototype", "prototypes") + " of " +
                  count(ws.NumVars, "variable", "variables") + (ws.NumPrototypes == 1 ? " needs " : " need ") +
-                 std::to_string(needed) + ":" +
-                 LineBreak +
+                 std::to_string(needed) + ":" + LineBreak +
                  (found < needed ? "the missing values were read as 0."
                                  : "the numbers after the first " + std::to_string(needed) + " were ignored.") +
                  LineBreak + "The file was probably written for other data or another number of prototypes.");

@@ -19,7 +19,6 @@ int countNumberTokens(std::string_view text);
 // cannot be read.
 std::vector<float> readPrototypeValues(std::string_view text, int numPrototypes, int numVars);
 
-
 // Analysis > Initialize > "Read prototypes from &file": reads the current
 // number of prototypes (LowerLimit when none are current) from a prototypes
 // file, so that the next training run starts from them and "&Recall" can

@@ -46,7 +46,6 @@ std::vector<RecordingShell::Call> RecordingShell::take() {
   return taken;
 }
 
-
 void RecordingShell::appendLine(const std::string& line) {
   keep([line](Shell& sh, Workspace&) { sh.appendLine(line); });
 }

@@ -132,7 +132,8 @@ std::vector<Refined> refineEach(Workspace& ws, const std::vector<std::vector<std
       one.iterations = result.iterations;
       one.settled = result.settled;
       one.labels = std::move(result.labels);
-      for (int k = 1; k <= n; ++k) one.prototypes.insert(one.prototypes.end(), w.Prototypes.row(k), w.Prototypes.row(k) + nv);
+      for (int k = 1; k <= n; ++k)
+        one.prototypes.insert(one.prototypes.end(), w.Prototypes.row(k), w.Prototypes.row(k) + nv);
     }
   };
   auto onCopy = [&] {
@@ -250,19 +251,18 @@ void refineClick(Context& ctx) {
     throw CommandError(std::string("No prototypes are current to refine:") + LineBreak +
                        "train first, or read a prototypes file.");
   if (ws.DistanceKind == DistTanimoto)
-    throw CommandError(std::string("Refining moves the prototypes to the means of their classes,") +
-                       LineBreak + "which fits the squared Euclidean distance only:" + LineBreak +
+    throw CommandError(std::string("Refining moves the prototypes to the means of their classes,") + LineBreak +
+                       "which fits the squared Euclidean distance only:" + LineBreak +
                        "choose Euclidean in Parameterize and train again.");
   requireTrainableDistances(ws, n);
   const std::string text = sh.inputBox("Refine prototypes", "maximum # of iterations", "100");
   const auto limit = parseIntegerEntry(text);
   if (!limit || *limit < 1) throw CommandError("'" + text + "' is not a valid number of iterations (1 or more)");
 
-  const bool every =
-      severalReplications(ws) &&
-      sh.askYesNo("The last training run has " + std::to_string(ws.NumReplications) + " replications." +
-                  LineBreak + "Refine each of them and keep the best (Yes)," + LineBreak +
-                  "or the last one only (No)?") == Answer::Yes;
+  const bool every = severalReplications(ws) &&
+                     sh.askYesNo("The last training run has " + std::to_string(ws.NumReplications) + " replications." +
+                                 LineBreak + "Refine each of them and keep the best (Yes)," + LineBreak +
+                                 "or the last one only (No)?") == Answer::Yes;
   const auto columns = every ? replicationColumns(ws) : std::vector<std::vector<std::int8_t>>{};
 
   const int threads = threadCount();
@@ -298,30 +298,30 @@ void refineClick(Context& ctx) {
   std::optional<RefineResult> refined;
   try {
     refined = RefinePrototypes(ws, *limit, threads, [&](const RefineStep& step) {
-    if (ctx.stopRequested.load()) throw CommandStopped();
-    const std::string sum = sumOfDistancesText(trainingSum(step.dist));
-    switch (step.kind) {
-      case RefineStep::Start:
-        sh.appendLine("   start: " + sum);
-        break;
-      case RefineStep::Iteration:
-        sh.appendLine("   iteration " + std::to_string(step.number) + ": " + sum);
-        break;
-      case RefineStep::Swap:
-        sh.appendLine("   swap " + std::to_string(step.number) + " (" + std::to_string(step.moved) +
-                      " prototypes moved): " + sum);
-        break;
-      case RefineStep::Moves:
-        sh.appendLine("   moves " + std::to_string(step.number) + " (" + std::to_string(step.moved) +
-                      " cases moved): " + sum);
-        break;
-    }
-    if (step.kind == RefineStep::Iteration)
-      sh.showProgress(step.number, *limit, -1,
-                      "iteration " + std::to_string(step.number) + " of at most " + std::to_string(*limit));
-    sh.selectLastLine();
-    sh.repaintList();
-  });
+      if (ctx.stopRequested.load()) throw CommandStopped();
+      const std::string sum = sumOfDistancesText(trainingSum(step.dist));
+      switch (step.kind) {
+        case RefineStep::Start:
+          sh.appendLine("   start: " + sum);
+          break;
+        case RefineStep::Iteration:
+          sh.appendLine("   iteration " + std::to_string(step.number) + ": " + sum);
+          break;
+        case RefineStep::Swap:
+          sh.appendLine("   swap " + std::to_string(step.number) + " (" + std::to_string(step.moved) +
+                        " prototypes moved): " + sum);
+          break;
+        case RefineStep::Moves:
+          sh.appendLine("   moves " + std::to_string(step.number) + " (" + std::to_string(step.moved) +
+                        " cases moved): " + sum);
+          break;
+      }
+      if (step.kind == RefineStep::Iteration)
+        sh.showProgress(step.number, *limit, -1,
+                        "iteration " + std::to_string(step.number) + " of at most " + std::to_string(*limit));
+      sh.selectLastLine();
+      sh.repaintList();
+    });
   } catch (const CommandStopped&) {
     restore();
     sh.endProgress();

@@ -201,7 +201,7 @@ void randomSuffix(char* out, unsigned attempt) {
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t bits = 0;
   if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     bits = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
            (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ attempt;
@@ -422,8 +422,7 @@ void writeFile(const std::string& path, const std::string& contents, bool replac
 
 }  // namespace
 
-FileExistsError::FileExistsError(const std::string& path)
-    : FileWriteError(path + " exists and was not replaced") {}
+FileExistsError::FileExistsError(const std::string& path) : FileWriteError(path + " exists and was not replaced") {}
 
 void writeFileReplacing(const std::string& path, const std::string& contents) { writeFile(path, contents, true); }
 

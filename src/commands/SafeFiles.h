@@ -18,8 +18,7 @@ inline constexpr std::size_t MaxInputFileBytes = std::size_t{512} << 20;
 // system's words for why.
 class FileReadError : public CommandError {
  public:
-  FileReadError(const std::string& message, std::string reason)
-      : CommandError(message), reason_(std::move(reason)) {}
+  FileReadError(const std::string& message, std::string reason) : CommandError(message), reason_(std::move(reason)) {}
   const std::string& reason() const { return reason_; }
 
  private:

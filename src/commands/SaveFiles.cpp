@@ -73,8 +73,8 @@ std::string blocksTableFileText(const Workspace& ws) {
   return text;
 }
 
-std::optional<SaveChoice> chooseSaveFile(Context& ctx, const std::string& defaultExt,
-                                         const std::string& fileName, int filterIndex) {
+std::optional<SaveChoice> chooseSaveFile(Context& ctx, const std::string& defaultExt, const std::string& fileName,
+                                         int filterIndex) {
   return chooseSaveFile(ctx.shell, ctx.saveDialog, defaultExt, fileName, filterIndex);
 }
 
@@ -166,27 +166,24 @@ void prototypes2Click(Context& ctx) {
 }
 
 void classlabels1Click(Context& ctx) {
-  refuseUnless(ctx.ws.LabelsPrototypes >= 1 && ctx.ws.LabelsReplications >= 1 && ctx.ws.NumCases >= 1,
-               "class labels", "train first, or recall with prototypes read from a file.");
+  refuseUnless(ctx.ws.LabelsPrototypes >= 1 && ctx.ws.LabelsReplications >= 1 && ctx.ws.NumCases >= 1, "class labels",
+               "train first, or recall with prototypes read from a file.");
   saveResultFile(ctx, {"lst", "*.lst", ClassLabelsFilter, "Save data...", "Class labels written.", false},
                  [&] { return classLabelsFileText(ctx.ws); });
 }
 
 void infooverreplications1Click(Context& ctx) {
-  refuseUnless(ctx.replicationSums && ctx.ws.NumReplications >= 1, "sums of distances of replications",
-               "train first.");
-  saveResultFile(ctx,
-                 {"inf", "*.inf", InfoMeasureFilter, "Save info measure...", "Info measure written.", true},
+  refuseUnless(ctx.replicationSums && ctx.ws.NumReplications >= 1, "sums of distances of replications", "train first.");
+  saveResultFile(ctx, {"inf", "*.inf", InfoMeasureFilter, "Save info measure...", "Info measure written.", true},
                  [&] { return infoFileText(ctx.ws); });
 }
 
 void blocksSamplesxPrototypestable2Click(Context& ctx) {
   refuseUnless(ctx.ws.KBlocks || ctx.ws.KSamples, "blocks (samples) x prototypes table",
                "the data are not three-way (k-blocks or k-samples).");
-  saveResultFile(ctx,
-                 {"bsp", "*.bsp", BlocksTableFilter, "Save data...",
-                  "Contingency table (abs frequencies) written.", false},
-                 [&] { return blocksTableFileText(ctx.ws); });
+  saveResultFile(
+      ctx, {"bsp", "*.bsp", BlocksTableFilter, "Save data...", "Contingency table (abs frequencies) written.", false},
+      [&] { return blocksTableFileText(ctx.ws); });
 }
 
 }  // namespace volmar

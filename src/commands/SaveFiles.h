@@ -53,8 +53,8 @@ struct SaveChoice {
 // exists already is replaced only after "Replace <full name>?" is answered
 // Yes. No shows the dialog again, Cancel (there or in the dialog) gives
 // nothing.
-std::optional<SaveChoice> chooseSaveFile(Context& ctx, const std::string& defaultExt,
-                                         const std::string& fileName, int filterIndex);
+std::optional<SaveChoice> chooseSaveFile(Context& ctx, const std::string& defaultExt, const std::string& fileName,
+                                         int filterIndex);
 // The same with a save dialog of its own (a window's, with its own filters).
 std::optional<SaveChoice> chooseSaveFile(Shell& shell, FileDialog& dialog, const std::string& defaultExt,
                                          const std::string& fileName, int filterIndex);
@@ -71,12 +71,12 @@ std::optional<std::string> writeChosenFile(Shell& shell, FileDialog& dialog, Sav
 
 // How one kind of result file is saved.
 struct ResultFile {
-  std::string defaultExt;    // "wgt"
-  std::string fileName;      // "*.wgt"
-  int filterIndex = 1;       // position in the save dialog's filter list
-  std::string status;        // shown while writing
-  std::string completion;    // message once written
-  bool beepFirst = false;    // sound the beep before the completion message
+  std::string defaultExt;  // "wgt"
+  std::string fileName;    // "*.wgt"
+  int filterIndex = 1;     // position in the save dialog's filter list
+  std::string status;      // shown while writing
+  std::string completion;  // message once written
+  bool beepFirst = false;  // sound the beep before the completion message
 };
 
 // The whole procedure every writer shares: choose the file, show the status,

@@ -126,8 +126,8 @@ class Shell {
 
   // Analysis windows. Each call opens a further non-modal window showing a
   // snapshot of what it is given; windows opened earlier stay as they are.
-  virtual void showBlocksTable(const GridCells& cells) = 0;  // TBSPrTable
-  virtual void showPairTable(const GridCells& cells) = 0;    // TForm8
+  virtual void showBlocksTable(const GridCells& cells) = 0;    // TBSPrTable
+  virtual void showPairTable(const GridCells& cells) = 0;      // TForm8
   virtual void showBubbleChart(const BubbleChart& chart) = 0;  // TForm10
   // The prototypes table (TPrTable): modal, closed by the person.
   virtual void showPrototypesTable(const GridCells& cells) = 0;

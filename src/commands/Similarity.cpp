@@ -78,8 +78,8 @@ std::vector<std::string> rankedPairLines(const PrototypeMatrix<double>& values, 
         }
     listed(bi, bj) = true;
     const double v = values(bi, bj);
-    const std::string text = std::isinf(v) ? std::string("coinciding prototypes (distance 0)")
-                                           : formatPicture(v, "########0.0##");
+    const std::string text =
+        std::isinf(v) ? std::string("coinciding prototypes (distance 0)") : formatPicture(v, "########0.0##");
     lines.push_back(std::to_string(bi) + "..." + std::to_string(bj) + ":  " + text);
   }
   return lines;
@@ -132,8 +132,8 @@ void statNbhdsquEucD1Click(Context& ctx) {
   PrototypeMatrix<double> v;
   for (int i = 1; i <= k; ++i)
     for (int j = i + 1; j <= k; ++j)
-      v(i, j) = d2(i, j) > 0 ? 100.0 * counts(i, j) / (ws.NumCases * d2(i, j))
-                             : std::numeric_limits<double>::infinity();
+      v(i, j) =
+          d2(i, j) > 0 ? 100.0 * counts(i, j) / (ws.NumCases * d2(i, j)) : std::numeric_limits<double>::infinity();
   appendListing(sh, v, k);
 }
 

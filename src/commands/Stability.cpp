@@ -116,8 +116,7 @@ class PairRunner {
         }
         if (ctx_.stopRequested.load()) stop_.store(true);
         const auto now = std::chrono::steady_clock::now();
-        if (fits != shownFits &&
-            (shownFits < 0 || now - lastShown > std::chrono::milliseconds(250) || running == 0)) {
+        if (fits != shownFits && (shownFits < 0 || now - lastShown > std::chrono::milliseconds(250) || running == 0)) {
           const double elapsed = std::chrono::duration<double>(now - startTime).count();
           const double left = fits > 0 ? elapsed / fits * (totalFits - fits) : -1.0;
           progress(fits, totalFits, left);
@@ -141,7 +140,8 @@ class PairRunner {
  private:
   void progress(int fits, int total, double left) {
     std::string text = "Stability: " + std::to_string(fits) + " of " + std::to_string(total) + " fits done";
-    if (left >= 0 && fits < total) text += ", about " + std::to_string(static_cast<long long>(std::ceil(left))) + " s left";
+    if (left >= 0 && fits < total)
+      text += ", about " + std::to_string(static_cast<long long>(std::ceil(left))) + " s left";
     ctx_.shell.setStatus(text + "...");
     ctx_.shell.showProgress(fits, total, left, {});
   }
@@ -227,8 +227,8 @@ void checkSettings(const Workspace& ws, const StabilitySettings& s) {
   if (s.kind == StabilityKind::Global && (s.lower < 2 || s.upper > MaxPrototypes || s.lower > s.upper))
     throw CommandError("The numbers of segments must run from 2 to 30, the lower not above the upper.");
   if (s.refine && ws.DistanceKind == DistTanimoto)
-    throw CommandError(std::string("Refining moves the prototypes to the means of their classes,") +
-                       LineBreak + "which fits the squared Euclidean distance only:" + LineBreak +
+    throw CommandError(std::string("Refining moves the prototypes to the means of their classes,") + LineBreak +
+                       "which fits the squared Euclidean distance only:" + LineBreak +
                        "choose Euclidean in Parameterize, or leave refining off.");
   requireTrainableDistances(ws, 0);
 }
@@ -421,9 +421,10 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
   sh.setBusyCursor(false);
   if (!split.partFile.empty()) {
     std::vector<StabilityPart::Value> computed;
-    for (std::size_t j = 0; j < jobs.size(); ++j) computed.push_back({jobs[j].prototypes, jobs[j].pair + 1, values[j].at(0)});
-    const std::string text = stabilityPartText(result.settings, stabilityStudyHash(ws, result.settings, s0, split.tasks),
-                                               split.tasks, split.task, computed);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      computed.push_back({jobs[j].prototypes, jobs[j].pair + 1, values[j].at(0)});
+    const std::string text = stabilityPartText(
+        result.settings, stabilityStudyHash(ws, result.settings, s0, split.tasks), split.tasks, split.task, computed);
     if (split.replacePart)
       writeFileReplacing(split.partFile, text);
     else
@@ -455,8 +456,8 @@ void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
                          " (other data, parameters, seed or number of tasks).");
     const auto [it, fresh] = byTask.emplace(p.task, p.file);
     if (!fresh)
-      throw CommandError("Part " + std::to_string(p.task) + " of " + std::to_string(p.tasks) + " is given twice: " +
-                         it->second + " and " + p.file + ".");
+      throw CommandError("Part " + std::to_string(p.task) + " of " + std::to_string(p.tasks) +
+                         " is given twice: " + it->second + " and " + p.file + ".");
   }
   for (int t = 1; t <= first.tasks; ++t)
     if (!byTask.count(t))

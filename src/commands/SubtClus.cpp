@@ -14,8 +14,7 @@ namespace volmar {
 void subtractiveclustering1Click(Context& ctx) {
   ctx.ws.NumTrials = 0;
   ctx.ws.UseSubtClus = true;
-  ctx.shell.message(std::string("Random initialization will be") + LineBreak +
-                    "replaced by initial density centers.");
+  ctx.shell.message(std::string("Random initialization will be") + LineBreak + "replaced by initial density centers.");
   ctx.shell.setStatus("Ready for training.");
 }
 
@@ -27,8 +26,7 @@ void SubtClus(Context& ctx, int K) {
   sh.appendLine("Subtractive clustering initialization:");
   sh.selectLastLine();
   sh.setStatus("Seek density centers...");
-  const std::string text = sh.inputBox("Input the radius parameter",
-                                       "larger values generate fewer density centers",
+  const std::string text = sh.inputBox("Input the radius parameter", "larger values generate fewer density centers",
                                        formatGeneral(1.0L / K));
   const auto radius = parseRealEntry(text);
   // Only r^2 enters, through the kernel widths alpha = 4 / r^2 and beta =

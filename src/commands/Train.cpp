@@ -23,8 +23,8 @@ namespace {
 // names what is wrong so that the user can mend it.
 void checkRunnable(const Workspace& ws, bool prototypesAsTheyAre) {
   requireData(ws);
-  if (ws.LowerLimit < 1 || ws.UpperLimit > MaxPrototypes || ws.LowerLimit > ws.UpperLimit ||
-      ws.NumEpochs < 1 || ws.NumReplications < 1 || ws.NumReplications > MaxReplications)
+  if (ws.LowerLimit < 1 || ws.UpperLimit > MaxPrototypes || ws.LowerLimit > ws.UpperLimit || ws.NumEpochs < 1 ||
+      ws.NumReplications < 1 || ws.NumReplications > MaxReplications)
     throw CommandError("The training parameters are not set: use Parameterize first.");
   requireLearningSchedule(ws);
   if (DataRangeSum(ws) == 0)
@@ -46,8 +46,8 @@ class TrainingRun {
     const auto completed = [this](int n) { kept_.keep(ws_, n); };
     // Only units seeded by random trials are independent of each other.
     const bool independent = !ws_.UseSubtClus && ws_.NumTrials >= 1;
-    const int unitCount = (ws_.UpperLimit - std::max(ws_.LowerLimit, 2) + 1) * ws_.NumReplications +
-                          (ws_.LowerLimit == 1 ? 1 : 0);
+    const int unitCount =
+        (ws_.UpperLimit - std::max(ws_.LowerLimit, 2) + 1) * ws_.NumReplications + (ws_.LowerLimit == 1 ? 1 : 0);
     const int threads = EngineThreads();
     try {
       if (threads > 1 && independent && unitCount > 1) {
@@ -121,8 +121,7 @@ class TrainingRun {
           best = ws_.WSSI[n];
           bestN = n;
         }
-      sh_.message("Highest wSSI = " + formatGeneral(best) + LineBreak + "for " + std::to_string(bestN) +
-                  " classes.");
+      sh_.message("Highest wSSI = " + formatGeneral(best) + LineBreak + "for " + std::to_string(bestN) + " classes.");
     }
     sh_.setBusyCursor(false);
     sh_.beep();
@@ -159,8 +158,7 @@ class TrainingRun {
     enableSegmentItems(sh_, true);
     // Stability by bootstrap.
     if (ws_.NumPrototypes >= 2) sh_.enableMenu(MenuItem::Segmentsbootstrap1, true);
-    if (ws_.KBlocks || ws_.KSamples)
-      sh_.enableMenu(MenuItem::BlockssamplesxPrototypescontingencytable1, true);
+    if (ws_.KBlocks || ws_.KSamples) sh_.enableMenu(MenuItem::BlockssamplesxPrototypescontingencytable1, true);
     if (ws_.KBlocks) {
       sh_.enableMenu(MenuItem::Crosstabulateblockspairwise1, true);
       sh_.enableMenu(MenuItem::absfrequencies1, true);

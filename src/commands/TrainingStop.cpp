@@ -27,8 +27,8 @@ void RunProgress::shown(Shell& sh, const RunPlace& place) {
 std::string RunProgress::where() const {
   std::string text = std::to_string(place_.n) + " prototypes";
   if (replications_ > 1) text += ", replication " + std::to_string(place_.r) + " of " + std::to_string(replications_);
-  text += place_.epoch >= 1 ? ", epoch " + std::to_string(place_.epoch) + " of " + std::to_string(epochs_)
-                            : ", seeding";
+  text +=
+      place_.epoch >= 1 ? ", epoch " + std::to_string(place_.epoch) + " of " + std::to_string(epochs_) : ", seeding";
   return text;
 }
 

@@ -60,7 +60,6 @@ class CompletedResults {
 
 // The output list's lines for a run stopped at `place`, with `completed`
 // numbers of prototypes (from `lower`) kept.
-std::vector<std::string> stoppedRunLines(const RunPlace& place, int epochs, int replications, int lower,
-                                         int completed);
+std::vector<std::string> stoppedRunLines(const RunPlace& place, int epochs, int replications, int lower, int completed);
 
 }  // namespace volmar

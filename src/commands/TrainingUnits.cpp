@@ -64,8 +64,7 @@ void copyRows(Mat<float, MaxPrototypes, MaxVars, VarStride>& to,
 class UnitRun {
  public:
   UnitRun(Context& ctx, int tmax, const std::atomic<bool>& stop, RecordingShell* recording, RunProgress* progress)
-      : ctx_(ctx), ws_(ctx.ws), sh_(ctx.shell), tmax_(tmax), stop_(stop), recording_(recording),
-        progress_(progress) {}
+      : ctx_(ctx), ws_(ctx.ws), sh_(ctx.shell), tmax_(tmax), stop_(stop), recording_(recording), progress_(progress) {}
 
   void run(int n, int r) {
     ws_.NumPrototypes = n;
@@ -109,9 +108,7 @@ class UnitRun {
   // workspace has it when the call is played.
   void chartResult(int n) {
     if (recording_ && n != ws_.LowerLimit)
-      recording_->keep([](Shell& sh, Workspace& shown) {
-        sh.setLeftAxis(0, 1.1 * shown.SumDist[shown.LowerLimit]);
-      });
+      recording_->keep([](Shell& sh, Workspace& shown) { sh.setLeftAxis(0, 1.1 * shown.SumDist[shown.LowerLimit]); });
     else
       sh_.setLeftAxis(0, 1.1 * ws_.SumDist[ws_.LowerLimit]);
     sh_.setPointValue(Series::Bars, n - 1, ws_.SumDist[n]);

@@ -109,8 +109,7 @@ struct UnitResult {
     for (int k = 1; k <= n; ++k) {
       const auto row = static_cast<std::size_t>(k - 1);
       std::copy_n(prototypes.begin() + static_cast<std::ptrdiff_t>(row * vars), vars, ws.Prototypes.row(k));
-      if (n >= 2)
-        std::copy_n(bestStart.begin() + static_cast<std::ptrdiff_t>(row * vars), vars, ws.BestStart.row(k));
+      if (n >= 2) std::copy_n(bestStart.begin() + static_cast<std::ptrdiff_t>(row * vars), vars, ws.BestStart.row(k));
       ws.Dist[k] = dist[row];
     }
     ws.SumDist[n] = sumDist;

@@ -54,8 +54,7 @@ namespace {
 // The first 4 * V prototypes at once; acc stays in registers across the
 // variables, one lane per prototype, each lane summing in variable order.
 template <int V>
-VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars,
-                                         const float (*w)[ColumnWidth], double* out) {
+VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars, const float (*w)[ColumnWidth], double* out) {
   Doubles4 acc[V] = {};
   for (int i = 0; i < numVars; ++i) {
     const Doubles4 xi = Broadcast4(x[i]);
@@ -69,8 +68,7 @@ VOLMAR_INLINE_KERNEL void euclideanLanes(const float* x, int numVars,
 }
 
 template <int V>
-VOLMAR_INLINE_KERNEL void crossLanes(const float* x, int numVars, const float (*w)[ColumnWidth],
-                                     double* out) {
+VOLMAR_INLINE_KERNEL void crossLanes(const float* x, int numVars, const float (*w)[ColumnWidth], double* out) {
   Doubles4 acc[V] = {};
   for (int i = 0; i < numVars; ++i) {
     const Doubles4 xi = Broadcast4(x[i]);
@@ -82,18 +80,33 @@ VOLMAR_INLINE_KERNEL void crossLanes(const float* x, int numVars, const float (*
 
 }  // namespace
 
-VOLMAR_VECTOR_CLONES void EuclideanDistances(const float* x, const PrototypeColumns& p,
-                                             double* out) {
+VOLMAR_VECTOR_CLONES void EuclideanDistances(const float* x, const PrototypeColumns& p, double* out) {
   // One instance per number of vectors (lanes / 4).
   switch (p.lanes) {
-    case 4: euclideanLanes<1>(x, p.numVars, p.w, out); break;
-    case 8: euclideanLanes<2>(x, p.numVars, p.w, out); break;
-    case 12: euclideanLanes<3>(x, p.numVars, p.w, out); break;
-    case 16: euclideanLanes<4>(x, p.numVars, p.w, out); break;
-    case 20: euclideanLanes<5>(x, p.numVars, p.w, out); break;
-    case 24: euclideanLanes<6>(x, p.numVars, p.w, out); break;
-    case 28: euclideanLanes<7>(x, p.numVars, p.w, out); break;
-    default: euclideanLanes<8>(x, p.numVars, p.w, out); break;
+    case 4:
+      euclideanLanes<1>(x, p.numVars, p.w, out);
+      break;
+    case 8:
+      euclideanLanes<2>(x, p.numVars, p.w, out);
+      break;
+    case 12:
+      euclideanLanes<3>(x, p.numVars, p.w, out);
+      break;
+    case 16:
+      euclideanLanes<4>(x, p.numVars, p.w, out);
+      break;
+    case 20:
+      euclideanLanes<5>(x, p.numVars, p.w, out);
+      break;
+    case 24:
+      euclideanLanes<6>(x, p.numVars, p.w, out);
+      break;
+    case 28:
+      euclideanLanes<7>(x, p.numVars, p.w, out);
+      break;
+    default:
+      euclideanLanes<8>(x, p.numVars, p.w, out);
+      break;
   }
 }
 
@@ -102,8 +115,7 @@ namespace {
 using Floats8 = float __attribute__((vector_size(32)));
 
 template <int V>
-VOLMAR_INLINE_KERNEL void screeningLanes(const float* x, int numVars, const float (*w)[ColumnWidth],
-                                         float* out) {
+VOLMAR_INLINE_KERNEL void screeningLanes(const float* x, int numVars, const float (*w)[ColumnWidth], float* out) {
   Floats8 acc[V] = {};
   for (int i = 0; i < numVars; ++i) {
     const Floats8 xi = Floats8{} + x[i];
@@ -123,10 +135,18 @@ VOLMAR_INLINE_KERNEL void screeningLanes(const float* x, int numVars, const floa
 VOLMAR_VECTOR_CLONES void ScreeningDistances(const float* x, const PrototypeColumns& p, float* out) {
   static_assert(ColumnWidth % 8 == 0);
   switch ((p.lanes + 7) / 8) {
-    case 1: screeningLanes<1>(x, p.numVars, p.w, out); break;
-    case 2: screeningLanes<2>(x, p.numVars, p.w, out); break;
-    case 3: screeningLanes<3>(x, p.numVars, p.w, out); break;
-    default: screeningLanes<4>(x, p.numVars, p.w, out); break;
+    case 1:
+      screeningLanes<1>(x, p.numVars, p.w, out);
+      break;
+    case 2:
+      screeningLanes<2>(x, p.numVars, p.w, out);
+      break;
+    case 3:
+      screeningLanes<3>(x, p.numVars, p.w, out);
+      break;
+    default:
+      screeningLanes<4>(x, p.numVars, p.w, out);
+      break;
   }
 }
 
@@ -150,18 +170,33 @@ VOLMAR_VECTOR_CLONES void PairDistances(const float* const* x, const float* cons
   for (int p = 0; p < count; ++p) out[p] = acc[p];
 }
 
-VOLMAR_VECTOR_CLONES void TanimotoDistances(const float* x, const PrototypeColumns& p,
-                                            double* out) {
+VOLMAR_VECTOR_CLONES void TanimotoDistances(const float* x, const PrototypeColumns& p, double* out) {
   alignas(64) double sxw[ColumnWidth];
   switch (p.lanes) {
-    case 4: crossLanes<1>(x, p.numVars, p.w, sxw); break;
-    case 8: crossLanes<2>(x, p.numVars, p.w, sxw); break;
-    case 12: crossLanes<3>(x, p.numVars, p.w, sxw); break;
-    case 16: crossLanes<4>(x, p.numVars, p.w, sxw); break;
-    case 20: crossLanes<5>(x, p.numVars, p.w, sxw); break;
-    case 24: crossLanes<6>(x, p.numVars, p.w, sxw); break;
-    case 28: crossLanes<7>(x, p.numVars, p.w, sxw); break;
-    default: crossLanes<8>(x, p.numVars, p.w, sxw); break;
+    case 4:
+      crossLanes<1>(x, p.numVars, p.w, sxw);
+      break;
+    case 8:
+      crossLanes<2>(x, p.numVars, p.w, sxw);
+      break;
+    case 12:
+      crossLanes<3>(x, p.numVars, p.w, sxw);
+      break;
+    case 16:
+      crossLanes<4>(x, p.numVars, p.w, sxw);
+      break;
+    case 20:
+      crossLanes<5>(x, p.numVars, p.w, sxw);
+      break;
+    case 24:
+      crossLanes<6>(x, p.numVars, p.w, sxw);
+      break;
+    case 28:
+      crossLanes<7>(x, p.numVars, p.w, sxw);
+      break;
+    default:
+      crossLanes<8>(x, p.numVars, p.w, sxw);
+      break;
   }
   double sxx = 0;
   for (int i = 0; i < p.numVars; ++i) {
@@ -211,9 +246,7 @@ double PrototypeDistance(const Workspace& ws, int a, int b) {
   return s;
 }
 
-void FindNearest(const Workspace& ws, int& k) {
-  detail::FindNearestIn(ws.Dist.data(), ws.NumPrototypes, k);
-}
+void FindNearest(const Workspace& ws, int& k) { detail::FindNearestIn(ws.Dist.data(), ws.NumPrototypes, k); }
 
 namespace {
 
@@ -232,8 +265,8 @@ constexpr int CasesPerTask = 1024;
 // (whose distances stay in d), get the full search. Calls onCase(c, k,
 // distance) for every case with a known winner.
 template <typename OnCase>
-void nearestRun(const Workspace& ws, const detail::PrototypeColumns& cols, int from, int to, int& k,
-                double* d, OnCase& onCase) {
+void nearestRun(const Workspace& ws, const detail::PrototypeColumns& cols, int from, int to, int& k, double* d,
+                OnCase& onCase) {
   const int n = ws.NumPrototypes;
   const bool screen = ws.DistanceKind != DistTanimoto && n >= 2;
   const double error = detail::ScreenError(ws.NumVars);
@@ -361,9 +394,7 @@ float SumOfMinDistances(Workspace& ws) {
 void Classify(Workspace& ws, int r) {
   assert(r >= 1 && r <= MaxReplications);
   if (ws.NumPrototypes < 1) return;
-  forEachNearest(ws, [&ws, r](int c, int k, double) {
-    ws.ClassLabels(c, r) = static_cast<std::int8_t>(k);
-  });
+  forEachNearest(ws, [&ws, r](int c, int k, double) { ws.ClassLabels(c, r) = static_cast<std::int8_t>(k); });
 }
 
 void CountClassSizes(Workspace& ws, int r) {

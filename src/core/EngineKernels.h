@@ -20,10 +20,9 @@
 // processor has is picked at load time. Contraction into fused multiply-adds
 // stays off for every clone, and each operation is an IEEE operation with one
 // rounding whatever the vector width, so the clones give identical results.
-#if !defined(VOLMAR_NO_KERNEL_CLONES) && defined(__GNUC__) && !defined(__clang__) && \
-    defined(__x86_64__) && defined(__linux__)
-#define VOLMAR_VECTOR_CLONES \
-  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#if !defined(VOLMAR_NO_KERNEL_CLONES) && defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    defined(__linux__)
+#define VOLMAR_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define VOLMAR_VECTOR_CLONES
 #endif
@@ -31,8 +30,8 @@
 
 namespace volmar::detail {
 
-inline constexpr int LaneBlock = 4;      // prototypes per vector; lanes come in these
-inline constexpr int ColumnWidth = 32;   // MaxPrototypes rounded up to LaneBlock
+inline constexpr int LaneBlock = 4;     // prototypes per vector; lanes come in these
+inline constexpr int ColumnWidth = 32;  // MaxPrototypes rounded up to LaneBlock
 static_assert(ColumnWidth >= MaxPrototypes && ColumnWidth % LaneBlock == 0);
 
 struct PrototypeColumns {
@@ -79,8 +78,7 @@ inline double ScreenError(int numVars) { return (numVars + 4) * 0x1p-24 * 1.01; 
 inline constexpr int PairBlock = 8;
 void PairDistances(const float* const* x, const float* const* w, int count, int numVars, double* out);
 
-inline void CaseDistances(int distanceKind, const float* x, const PrototypeColumns& p,
-                          double* out) {
+inline void CaseDistances(int distanceKind, const float* x, const PrototypeColumns& p, double* out) {
   if (distanceKind == DistTanimoto)
     TanimotoDistances(x, p, out);
   else

@@ -48,8 +48,8 @@ std::optional<float> WSSIndex(const Workspace& ws) {
     protoRanges += hi - lo;
   }
   const int numFlagged = static_cast<int>(std::count(flagged, flagged + n, true));
-  const long double q = (static_cast<long double>(protoRanges) * numFlagged) /
-                        (static_cast<long double>(dataRanges) * n);
+  const long double q =
+      (static_cast<long double>(protoRanges) * numFlagged) / (static_cast<long double>(dataRanges) * n);
   return static_cast<float>(q);
 }
 

@@ -50,7 +50,7 @@ inline float SumToFloat(double a, double b) {
   // float round trip here is exactly what some vectorisers fold away.
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(s);
   const std::uint64_t inexact = err != 0.0 ? ~std::uint64_t{0} : 0;
-  const std::uint64_t even = (bits & 1u) - 1u;  // all ones when the last bit is 0
+  const std::uint64_t even = (bits & 1u) - 1u;                                       // all ones when the last bit is 0
   const std::uint64_t toward = ((err > 0.0) == (s > 0.0)) ? 1u : ~std::uint64_t{0};  // +1 or -1
   return static_cast<float>(std::bit_cast<double>(bits + (toward & inexact & even)));
 }

@@ -176,14 +176,14 @@ VOLMAR_VECTOR_CLONES bool RankByNearest(const double* d, int n, std::int8_t* ran
 
 namespace {
 
-using detail::ColumnWidth;
-using detail::LaneBlock;
-using detail::PrototypeColumns;
 using detail::Broadcast4;
+using detail::ColumnWidth;
 using detail::Doubles4;
+using detail::LaneBlock;
 using detail::Load4;
 using detail::LoadWidened;
 using detail::NarrowingScreen;
+using detail::PrototypeColumns;
 using detail::StoreNarrowed;
 using detail::VectorLanes;
 
@@ -199,8 +199,8 @@ using detail::VectorLanes;
 // broadcast case value and the test constants all fit the 16 vector
 // registers.
 template <int First, int Count>
-VOLMAR_INLINE_KERNEL NarrowingScreen moveGroup(const float (*w)[ColumnWidth], float (*moved)[ColumnWidth],
-                                     int numVars, const float* x, const double* factor) {
+VOLMAR_INLINE_KERNEL NarrowingScreen moveGroup(const float (*w)[ColumnWidth], float (*moved)[ColumnWidth], int numVars,
+                                               const float* x, const double* factor) {
   Doubles4 fk[Count];
   for (int v = 0; v < Count; ++v) fk[v] = Load4(factor + VectorLanes * (First + v));
   NarrowingScreen screen;
@@ -221,7 +221,7 @@ VOLMAR_INLINE_KERNEL NarrowingScreen moveGroup(const float (*w)[ColumnWidth], fl
 template <int V>
 VOLMAR_INLINE_KERNEL void moveLanes(PrototypeColumns& p, const float* x, const double* factor) {
   constexpr int Group = 4;
-  float (*moved)[ColumnWidth] = p.spare();
+  float(*moved)[ColumnWidth] = p.spare();
   const int nv = p.numVars;
   NarrowingScreen screen = moveGroup<0, (V < Group ? V : Group)>(p.w, moved, nv, x, factor);
   if constexpr (V > Group) screen.add(moveGroup<Group, V - Group>(p.w, moved, nv, x, factor));
@@ -240,14 +240,30 @@ VOLMAR_INLINE_KERNEL void moveLanes(PrototypeColumns& p, const float* x, const d
 
 VOLMAR_VECTOR_CLONES void moveAll(PrototypeColumns& p, const float* x, const double* factor) {
   switch (p.lanes) {
-    case 4: moveLanes<1>(p, x, factor); break;
-    case 8: moveLanes<2>(p, x, factor); break;
-    case 12: moveLanes<3>(p, x, factor); break;
-    case 16: moveLanes<4>(p, x, factor); break;
-    case 20: moveLanes<5>(p, x, factor); break;
-    case 24: moveLanes<6>(p, x, factor); break;
-    case 28: moveLanes<7>(p, x, factor); break;
-    default: moveLanes<8>(p, x, factor); break;
+    case 4:
+      moveLanes<1>(p, x, factor);
+      break;
+    case 8:
+      moveLanes<2>(p, x, factor);
+      break;
+    case 12:
+      moveLanes<3>(p, x, factor);
+      break;
+    case 16:
+      moveLanes<4>(p, x, factor);
+      break;
+    case 20:
+      moveLanes<5>(p, x, factor);
+      break;
+    case 24:
+      moveLanes<6>(p, x, factor);
+      break;
+    case 28:
+      moveLanes<7>(p, x, factor);
+      break;
+    default:
+      moveLanes<8>(p, x, factor);
+      break;
   }
 }
 
@@ -283,8 +299,7 @@ void PresentCases(Workspace& ws, LearningState& st, int count) {
     if (step + 1 < count) {
       next = DrawCase(ws);
       const char* row = reinterpret_cast<const char*>(ws.DataMatrix.row(next));
-      for (int b = 0; b < ws.NumVars * static_cast<int>(sizeof(float)); b += 64)
-        __builtin_prefetch(row + b);
+      for (int b = 0; b < ws.NumVars * static_cast<int>(sizeof(float)); b += 64) __builtin_prefetch(row + b);
     }
     detail::CaseDistances(ws.DistanceKind, x, cols, d);
     if (!ws.NeighborUpdate) {

@@ -55,12 +55,12 @@
 namespace volmar {
 
 struct LearningState {
-  int t = 1;           // presentation counter
-  double eps = 0;      // learning rate
-  double lambda = 0;   // neighbourhood range
-  double T = 0;        // edge lifetime
-  int tmax = 0;        // presentations per replication
-  int nearest = 1;     // winner search variable, carried over between searches
+  int t = 1;          // presentation counter
+  double eps = 0;     // learning rate
+  double lambda = 0;  // neighbourhood range
+  double T = 0;       // edge lifetime
+  int tmax = 0;       // presentations per replication
+  int nearest = 1;    // winner search variable, carried over between searches
   // ln(final / start) of the three schedules, fixed for the replication.
   long double logEps = 0;
   long double logLambda = 0;

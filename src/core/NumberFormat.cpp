@@ -80,8 +80,7 @@ std::string formatPicture(long double value, std::string_view picture) {
   const std::size_t intEnd = point == std::string_view::npos ? section.size() : point;
   int intPlaces = 0, minInt = 0;
   bool seenZero = false;
-  auto analyse = [&](std::string_view s, std::size_t end, int& places, int& minimum, int& decPlaces,
-                     int& minDec) {
+  auto analyse = [&](std::string_view s, std::size_t end, int& places, int& minimum, int& decPlaces, int& minDec) {
     places = minimum = decPlaces = minDec = 0;
     bool zero = false;
     for (std::size_t i = 0; i < end; ++i) {
@@ -122,7 +121,8 @@ std::string formatPicture(long double value, std::string_view picture) {
     if (d.exponent > 0) {
       for (int i = 0; i < d.exponent; ++i)
         intDigits.push_back(i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0');
-      if (static_cast<int>(d.digits.size()) > d.exponent) fracDigits = d.digits.substr(static_cast<std::size_t>(d.exponent));
+      if (static_cast<int>(d.digits.size()) > d.exponent)
+        fracDigits = d.digits.substr(static_cast<std::size_t>(d.exponent));
     } else {
       fracDigits = std::string(static_cast<std::size_t>(-d.exponent), '0') + d.digits;
     }
@@ -136,7 +136,7 @@ std::string formatPicture(long double value, std::string_view picture) {
   std::string out;
   if (negative && !useSecond) out.push_back('-');
   const int extra = static_cast<int>(intDigits.size()) - intPlaces;  // digits beyond the placeholders
-  int placeIndex = 0;  // integer placeholders seen so far
+  int placeIndex = 0;                                                // integer placeholders seen so far
   int fracIndex = 0;
   for (std::size_t i = 0; i < section.size(); ++i) {
     const char c = section[i];
@@ -153,7 +153,8 @@ std::string formatPicture(long double value, std::string_view picture) {
     } else if (i == sectIntEnd) {
       if (!fracDigits.empty()) out.push_back('.');
     } else if (isPlaceholder(c)) {
-      if (fracIndex < static_cast<int>(fracDigits.size())) out.push_back(fracDigits[static_cast<std::size_t>(fracIndex)]);
+      if (fracIndex < static_cast<int>(fracDigits.size()))
+        out.push_back(fracDigits[static_cast<std::size_t>(fracIndex)]);
       ++fracIndex;
     } else {
       out.push_back(c);

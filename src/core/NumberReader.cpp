@@ -95,8 +95,8 @@ std::optional<long double> toLongDouble(const DecimalToken& d, std::string_view 
   if (!d.lost && d.scale >= -MaxExactPow10 && d.scale <= MaxExactPow10) {
     // Both operands exact: one correctly rounded operation.
     const long double m = static_cast<long double>(d.mant);
-    const long double v = d.scale >= 0 ? m * exactPow10(static_cast<int>(d.scale))
-                                       : m / exactPow10(static_cast<int>(-d.scale));
+    const long double v =
+        d.scale >= 0 ? m * exactPow10(static_cast<int>(d.scale)) : m / exactPow10(static_cast<int>(-d.scale));
     return d.neg ? -v : v;
   }
   // Rare: long mantissas or large exponents. from_chars is exact and does
@@ -125,9 +125,8 @@ std::optional<long double> toLongDouble(const DecimalToken& d, std::string_view 
 std::optional<float> fastFloat(const DecimalToken& d) {
   constexpr std::uint64_t Exact53 = std::uint64_t{1} << 53;
   if (d.lost || d.mant >= Exact53 || d.scale < -22 || d.scale > 22) return std::nullopt;
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const double m = static_cast<double>(d.mant);
   const double q = d.scale >= 0 ? m * kPow10[d.scale] : m / kPow10[-d.scale];
   if (q == 0) return d.neg ? -0.0f : 0.0f;
@@ -173,8 +172,7 @@ std::optional<std::int32_t> parseInteger(std::string_view tok) {
     if (v > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return std::nullopt;
   }
   if (neg) v = -v;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return static_cast<std::int32_t>(v);
 }
 
@@ -187,9 +185,7 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 std::optional<long double> parseRealEntry(std::string_view text) { return parseReal(trimBlanks(text)); }
-std::optional<std::int32_t> parseIntegerEntry(std::string_view text) {
-  return parseInteger(trimBlanks(text));
-}
+std::optional<std::int32_t> parseIntegerEntry(std::string_view text) { return parseInteger(trimBlanks(text)); }
 bool isRealEntry(std::string_view text) { return isRealToken(trimBlanks(text)); }
 bool isIntegerEntry(std::string_view text) { return isIntegerToken(trimBlanks(text)); }
 
@@ -207,8 +203,7 @@ constexpr const char* BeyondRange = " is beyond the range of the values that can
 }  // namespace
 
 InvalidNumber::InvalidNumber(int line, std::string_view token)
-    : std::runtime_error("Invalid numeric input\r\n" + lineText(line) + quoteToken(token) +
-                         " is not a number.") {}
+    : std::runtime_error("Invalid numeric input\r\n" + lineText(line) + quoteToken(token) + " is not a number.") {}
 
 NumberOutOfRange::NumberOutOfRange(std::string_view token)
     : std::runtime_error("Invalid numeric input\r\n" + quoteToken(token) + BeyondRange) {}
@@ -225,7 +220,7 @@ NumberReader::NumberReader(std::string_view text) : text_(text), end_(text.size(
 std::string_view NumberReader::nextToken() {
   while (pos_ < end_ && static_cast<unsigned char>(text_[pos_]) <= 32) ++pos_;
   const std::size_t start = pos_;
-  while (pos_ < end_ && static_cast<unsigned char>(text_[pos_]) > 32) ++pos_;
+  while (pos_<end_&& static_cast<unsigned char>(text_[pos_])> 32) ++pos_;
   return text_.substr(start, pos_ - start);
 }
 

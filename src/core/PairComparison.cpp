@@ -23,7 +23,8 @@ std::uint64_t PairCounts::pairs() const {
 
 std::uint64_t PairCounts::totalHits() const {
   std::uint64_t h = 0;
-  for (int a = 0; a <= replications; ++a) h += static_cast<std::uint64_t>(a) * pairsWithHits[static_cast<std::size_t>(a)];
+  for (int a = 0; a <= replications; ++a)
+    h += static_cast<std::uint64_t>(a) * pairsWithHits[static_cast<std::size_t>(a)];
   return h;
 }
 
@@ -58,8 +59,8 @@ struct FreeBytes {
 // The distinct label rows, replication by replication.
 struct Layout {
   int reps = 0;
-  int groups = 0;  // distinct rows
-  std::size_t stride = 0;  // bytes from one replication's column to the next
+  int groups = 0;                                 // distinct rows
+  std::size_t stride = 0;                         // bytes from one replication's column to the next
   std::unique_ptr<std::uint8_t, FreeBytes> cols;  // cols[r * stride + g]
   std::vector<std::uint32_t> weight;              // cases per group, 0 beyond
   std::vector<const std::int8_t*> row;            // the group's labels
@@ -179,8 +180,8 @@ void runTask(const Layout& L, int i0, int i1, bool avx2, Slot& out) {
 
 void usePortablePairKernel(bool portable) { portableOnly.store(portable); }
 
-PairCounts ComparePairs(const Workspace& ws, int numCases, int numReplications,
-                        const std::function<void()>& progress, int threads) {
+PairCounts ComparePairs(const Workspace& ws, int numCases, int numReplications, const std::function<void()>& progress,
+                        int threads) {
   const int n = std::clamp(numCases, 0, MaxCases);
   const int R = std::clamp(numReplications, 0, MaxReplications);
   PairCounts result;

@@ -49,7 +49,7 @@ class SeedList final : public SeedSource {
 // the start state of a later part of a run be known before the earlier
 // parts have drawn.
 constexpr std::uint32_t JumpAhead(std::uint32_t state, std::uint64_t draws) {
-  std::uint32_t mulAcc = 1, addAcc = 0;  // the map of the draws taken so far
+  std::uint32_t mulAcc = 1, addAcc = 0;      // the map of the draws taken so far
   std::uint32_t mul = 134775813u, add = 1u;  // the map of 2^i draws
   for (; draws != 0; draws >>= 1) {
     if (draws & 1) {

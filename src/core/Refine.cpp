@@ -61,7 +61,8 @@ Descent descend(Workspace& ws, Partition& p, int limit, int threads, const std::
     // with its classes.
     if (next > p.sum || (next == p.sum && refilled == 0 && nextLabels != p.labels)) {
       for (int k = 1; k <= n; ++k)
-        std::copy(saved.data() + (k - 1) * MaxVars, saved.data() + (k - 1) * MaxVars + ws.NumVars, ws.Prototypes.row(k));
+        std::copy(saved.data() + (k - 1) * MaxVars, saved.data() + (k - 1) * MaxVars + ws.NumVars,
+                  ws.Prototypes.row(k));
       out.settled = true;
       break;
     }
@@ -97,7 +98,8 @@ std::pair<std::vector<int>, std::vector<int>> candidateOrders(const std::vector<
   std::vector<int> byCost(static_cast<std::size_t>(n)), byGain(static_cast<std::size_t>(n));
   std::iota(byCost.begin(), byCost.end(), 0);
   std::iota(byGain.begin(), byGain.end(), 0);
-  std::stable_sort(byCost.begin(), byCost.end(), [&](int a, int b) { return cost[static_cast<std::size_t>(a)] < cost[static_cast<std::size_t>(b)]; });
+  std::stable_sort(byCost.begin(), byCost.end(),
+                   [&](int a, int b) { return cost[static_cast<std::size_t>(a)] < cost[static_cast<std::size_t>(b)]; });
   std::stable_sort(byGain.begin(), byGain.end(), [&](int a, int b) {
     return splits[static_cast<std::size_t>(a)].gain > splits[static_cast<std::size_t>(b)].gain;
   });

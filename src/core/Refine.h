@@ -90,10 +90,8 @@
 
 namespace volmar {
 
-double AssignCases(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist,
-                   int threads);
-int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std::vector<double>& dist,
-                int threads);
+double AssignCases(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist, int threads);
+int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std::vector<double>& dist, int threads);
 
 void PrototypesFromLabels(Workspace& ws, const std::vector<std::int8_t>& labels, int threads);
 
@@ -112,10 +110,10 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
 
 struct RefineStep {
   enum Kind { Start, Iteration, Swap, Moves } kind;
-  int number;                      // iteration, round or set of moves, from 1 (0 at the start)
-  int moved;                       // prototypes moved in a swap round, cases in a set of moves
-  int iterations;                  // Lloyd iterations of a swap round
-  const std::vector<double>& dist; // the distance of every case to its prototype
+  int number;                       // iteration, round or set of moves, from 1 (0 at the start)
+  int moved;                        // prototypes moved in a swap round, cases in a set of moves
+  int iterations;                   // Lloyd iterations of a swap round
+  const std::vector<double>& dist;  // the distance of every case to its prototype
 };
 
 struct RefineResult {

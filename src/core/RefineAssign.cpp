@@ -26,8 +26,8 @@ float boundBelow(double squared) { return static_cast<float>(std::sqrt(squared) 
 
 }  // namespace
 
-double assignNear(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist,
-                  Bounds* bounds, const Prior* prior, int threads) {
+double assignNear(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist, Bounds* bounds,
+                  const Prior* prior, int threads) {
   const int n = ws.NumPrototypes;
   const int cases = ws.NumCases;
   const auto stride = static_cast<std::size_t>(std::max(n, 0));
@@ -121,13 +121,11 @@ Partition assignAll(const Workspace& ws, int threads) {
 
 using namespace refining;
 
-double AssignCases(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist,
-                   int threads) {
+double AssignCases(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist, int threads) {
   return assignNear(ws, labels, dist, nullptr, nullptr, threads);
 }
 
-int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std::vector<double>& dist,
-                int threads) {
+int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std::vector<double>& dist, int threads) {
   const int n = ws.NumPrototypes;
   const int nv = ws.NumVars;
   const int blocks = blockCount(ws);

@@ -52,7 +52,8 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
   const int n = ws.NumPrototypes;
   const int nv = ws.NumVars;
   const std::size_t vars = static_cast<std::size_t>(nv);
-  if (n < 2) return std::vector<double>(static_cast<std::size_t>(std::max(n, 0)), std::numeric_limits<double>::infinity());
+  if (n < 2)
+    return std::vector<double>(static_cast<std::size_t>(std::max(n, 0)), std::numeric_limits<double>::infinity());
   const int blocks = blockCount(ws);
   // The rise while the prototypes stay: every case to its second nearest.
   std::vector<double> perBlock(static_cast<std::size_t>(blocks) * MaxPrototypes, 0.0);
@@ -75,7 +76,9 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
   });
   std::vector<double> cost(static_cast<std::size_t>(n), 0.0);
   for (int b = 0; b < blocks; ++b)
-    for (int k = 0; k < n; ++k) cost[static_cast<std::size_t>(k)] += perBlock[static_cast<std::size_t>(b) * MaxPrototypes + static_cast<std::size_t>(k)];
+    for (int k = 0; k < n; ++k)
+      cost[static_cast<std::size_t>(k)] +=
+          perBlock[static_cast<std::size_t>(b) * MaxPrototypes + static_cast<std::size_t>(k)];
   // Less what the receiving prototypes win by moving to the means of their
   // enlarged classes: a class of size m whose cases lie at y = x - w around
   // its prototype w has the sum of squares |y|^2 - |sum y|^2 / m about its
@@ -91,7 +94,8 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
   for (int c = 1; c <= ws.NumCases; ++c) {
     const int k = labels[static_cast<std::size_t>(c - 1)] - 1;
     ++size[static_cast<std::size_t>(k)];
-    ++took[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(second[static_cast<std::size_t>(c - 1)] - 1)];
+    ++took[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) +
+           static_cast<std::size_t>(second[static_cast<std::size_t>(c - 1)] - 1)];
   }
   // Sums over (class, second nearest) pairs: these go by spans of whole
   // blocks to keep the partial sums few.
@@ -107,7 +111,8 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
       const int j = second[static_cast<std::size_t>(c - 1)] - 1;
       const float* x = ws.DataMatrix.row(c);
       const float* w = ws.Prototypes.row(j + 1);
-      double* row = s + (static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
+      double* row =
+          s + (static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
       for (int i = 0; i < nv; ++i) row[i] += static_cast<double>(x[i]) - static_cast<double>(w[i]);
     }
   });
@@ -117,7 +122,9 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
     for (int j = 0; j < n; ++j) {
       const int m = took[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
       if (m == 0) continue;
-      const double* moved = perSpan.data() + (static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
+      const double* moved =
+          perSpan.data() +
+          (static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
       const double* a = own.data() + static_cast<std::size_t>(j) * vars;
       const int nj = size[static_cast<std::size_t>(j)];
       double before = 0, after = 0;
@@ -129,7 +136,6 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
     }
   return cost;
 }
-
 
 std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std::int8_t>& labels,
                                      const std::vector<double>& dist, int threads) {
@@ -154,7 +160,8 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
     ++size[static_cast<std::size_t>(k)];
   }
   for (int k = 0; k < n; ++k)
-    if (worst[static_cast<std::size_t>(k)] > 0) relative(worst[static_cast<std::size_t>(k)], k, axis.data() + static_cast<std::size_t>(k) * vars);
+    if (worst[static_cast<std::size_t>(k)] > 0)
+      relative(worst[static_cast<std::size_t>(k)], k, axis.data() + static_cast<std::size_t>(k) * vars);
   auto normalise = [&](std::vector<double>& next) {
     for (int k = 0; k < n; ++k) {
       double* v = next.data() + static_cast<std::size_t>(k) * vars;
@@ -196,7 +203,8 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
     }
   });
   for (int c = 1; c <= ws.NumCases; ++c)
-    if (upperCase[static_cast<std::size_t>(c - 1)]) ++upperSize[static_cast<std::size_t>(labels[static_cast<std::size_t>(c - 1)] - 1)];
+    if (upperCase[static_cast<std::size_t>(c - 1)])
+      ++upperSize[static_cast<std::size_t>(labels[static_cast<std::size_t>(c - 1)] - 1)];
   const std::vector<double> all = classSums(ws, labels, threads, [&](int c, int k, double* row) {
     double y[MaxVars];
     relative(c, k, y);

@@ -62,12 +62,14 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
   std::vector<float> anchor(vars * detail::ColumnWidth);
   auto setAnchor = [&] {
     for (int i = 0; i < nv; ++i)
-      std::copy(cols.w[i], cols.w[i] + detail::ColumnWidth, anchor.data() + static_cast<std::size_t>(i) * detail::ColumnWidth);
+      std::copy(cols.w[i], cols.w[i] + detail::ColumnWidth,
+                anchor.data() + static_cast<std::size_t>(i) * detail::ColumnWidth);
   };
   auto measureAway = [&](int k) {
     double s = 0;
     for (int i = 0; i < nv; ++i) {
-      const double t = static_cast<double>(cols.w[i][k]) - anchor[static_cast<std::size_t>(i) * detail::ColumnWidth + static_cast<std::size_t>(k)];
+      const double t = static_cast<double>(cols.w[i][k]) -
+                       anchor[static_cast<std::size_t>(i) * detail::ColumnWidth + static_cast<std::size_t>(k)];
       s += t * t;
     }
     away[static_cast<std::size_t>(k)] = std::sqrt(s) * (1 + 1e-9);
@@ -89,7 +91,8 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
   auto remember = [&](std::size_t c, const auto& below, double ownAbove, int k) {
     float* low = near.data() + c * classes;
     for (std::size_t j = 0; j < classes; ++j)
-      low[j] = static_cast<float>(std::max(0.0, std::sqrt(std::max(0.0, below(static_cast<int>(j)))) - away[j]) * (1 - 1e-6));
+      low[j] = static_cast<float>(std::max(0.0, std::sqrt(std::max(0.0, below(static_cast<int>(j)))) - away[j]) *
+                                  (1 - 1e-6));
     reach[c] = std::sqrt(ownAbove) * (1 + 1e-6) + away[static_cast<std::size_t>(k)];
   };
   alignas(64) double d[detail::ColumnWidth];
@@ -135,7 +138,8 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
         continue;
       }
       detail::EuclideanDistances(x, cols, d);
-      remember(c, [&](int j) { return d[j]; }, d[k], k);
+      remember(
+          c, [&](int j) { return d[j]; }, d[k], k);
       const double removal = nk / (nk - 1.0) * d[k];
       int to = -1;
       double best = std::numeric_limits<double>::infinity();

@@ -53,8 +53,8 @@ struct Prior {
   const Bounds& bounds;
   std::vector<double> shift;  // 0-based prototypes, a hair above the move
 };
-double assignNear(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist,
-                  Bounds* bounds, const Prior* prior, int threads);
+double assignNear(const Workspace& ws, std::vector<std::int8_t>& labels, std::vector<double>& dist, Bounds* bounds,
+                  const Prior* prior, int threads);
 
 // How far prototypes 1..n moved from `before` (rows of MaxVars floats), a
 // hair above the computed lengths.

@@ -35,8 +35,8 @@ namespace volmar {
 
 struct SammonResult {
   double stress = 0;
-  int underflowPairs = 0;  // pair terms skipped because points coincided
-  bool coincident = false; // K < 2 or all prototypes at one place
+  int underflowPairs = 0;   // pair terms skipped because points coincided
+  bool coincident = false;  // K < 2 or all prototypes at one place
 };
 
 struct ProjectionBox {

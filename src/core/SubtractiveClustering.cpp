@@ -13,7 +13,6 @@ namespace volmar {
 
 namespace {
 
-
 // Squared distance of two padded rows, `quads` groups of four doubles.
 // Lane l (0..3) accumulates the variables l, l + 4, l + 8, ... and each term
 // is added with a single rounding: acc := round(acc + diff * diff), the
@@ -86,8 +85,8 @@ __attribute__((target("avx2,fma"))) double termOf1(double alpha, double d) {
 // One pass of a tile pair: terms of cases i in [i0, i1) with j in [j0, j1).
 // rowAcc[i - i0] and colAcc[j - j0] collect the terms in loop order (for the
 // diagonal tile both are the same array and only pairs i < j are taken).
-void tileGeneric(const ClusterRows& rows, double alpha, int i0, int i1, int j0, int j1, bool diagonal,
-                 double* rowAcc, double* colAcc) {
+void tileGeneric(const ClusterRows& rows, double alpha, int i0, int i1, int j0, int j1, bool diagonal, double* rowAcc,
+                 double* colAcc) {
   const int quads = rows.stride() / 4;
   for (int i = i0; i < i1; ++i) {
     const double* a = rows.row(i);
@@ -107,9 +106,8 @@ void tileGeneric(const ClusterRows& rows, double alpha, int i0, int i1, int j0, 
 // case i of the tile passes over them; rowAcc still receives its terms in
 // increasing j and colAcc in increasing i. The diagonal tile, a small share
 // of the work, goes through tileGeneric's loop with this distance.
-__attribute__((target("avx2,fma"))) void tileFma(const ClusterRows& rows, double alpha, int i0, int i1,
-                                                 int j0, int j1, bool diagonal, double* rowAcc,
-                                                 double* colAcc) {
+__attribute__((target("avx2,fma"))) void tileFma(const ClusterRows& rows, double alpha, int i0, int i1, int j0, int j1,
+                                                 bool diagonal, double* rowAcc, double* colAcc) {
   const int quads = rows.stride() / 4;
   if (diagonal) {
     for (int i = i0; i < i1; ++i) {
@@ -149,8 +147,8 @@ __attribute__((target("avx2,fma"))) void tileFma(const ClusterRows& rows, double
           s3 = _mm256_fmadd_pd(d3, d3, s3);
         }
         double e[4];
-        _mm256_storeu_pd(e, termsOf4(alpha, _mm256_setr_pd(joinVector(s0), joinVector(s1),
-                                                           joinVector(s2), joinVector(s3))));
+        _mm256_storeu_pd(
+            e, termsOf4(alpha, _mm256_setr_pd(joinVector(s0), joinVector(s1), joinVector(s2), joinVector(s3))));
         for (int k = 0; k < 4; ++k) {
           rowSum += e[k];
           colAcc[j + k - j0] += e[k];
@@ -175,16 +173,14 @@ bool haveFma() {
 
 double pairDistance(const ClusterRows& rows, int i, int j) {
   const int quads = rows.stride() / 4;
-  return haveFma() ? distanceFma(rows.row(i), rows.row(j), quads)
-                   : distanceGeneric(rows.row(i), rows.row(j), quads);
+  return haveFma() ? distanceFma(rows.row(i), rows.row(j), quads) : distanceGeneric(rows.row(i), rows.row(j), quads);
 }
 
 }  // namespace
 
 void usePortablePotentialKernel(bool portable) { genericOnly.store(portable); }
 
-ClusterRows::ClusterRows(const Workspace& ws)
-    : n_(std::max(ws.NumCases, 0)), stride_((ws.NumVars + 3) / 4 * 4) {
+ClusterRows::ClusterRows(const Workspace& ws) : n_(std::max(ws.NumCases, 0)), stride_((ws.NumVars + 3) / 4 * 4) {
   const std::size_t count = static_cast<std::size_t>(n_) * static_cast<std::size_t>(stride_);
   const std::size_t bytes = std::max<std::size_t>(64, (count * sizeof(double) + 63) / 64 * 64);
   data_.reset(static_cast<double*>(std::aligned_alloc(64, bytes)));
@@ -195,8 +191,7 @@ ClusterRows::ClusterRows(const Workspace& ws)
   }
 }
 
-void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<double>& potentials,
-                           int threads) {
+void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<double>& potentials, int threads) {
   const int n = rows.cases();
   potentials.assign(static_cast<std::size_t>(n), 0.0);
   if (n == 0) return;
@@ -252,8 +247,7 @@ void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<do
 
 double clusterDistance(const ClusterRows& rows, int i, int j) { return pairDistance(rows, i - 1, j - 1); }
 
-void reducePotentials(const ClusterRows& rows, std::vector<double>& potentials, int m, double pstar,
-                      double beta) {
+void reducePotentials(const ClusterRows& rows, std::vector<double>& potentials, int m, double pstar, double beta) {
   for (int i = 0; i < rows.cases(); ++i)
     potentials[static_cast<std::size_t>(i)] -= pstar * std::exp(-beta * pairDistance(rows, i, m - 1));
 }

@@ -49,8 +49,7 @@ class ClusterRows {
 // last place, so potentials may differ in their last bits between such
 // processors, never between runs or thread counts on one machine.
 // threads = 0 takes one per core.
-void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<double>& potentials,
-                           int threads = 0);
+void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<double>& potentials, int threads = 0);
 
 // The squared Euclidean distance of cases i and j in the order described
 // above (the same value the potentials use).
@@ -61,8 +60,7 @@ double clusterDistance(const ClusterRows& rows, int i, int j);
 void usePortablePotentialKernel(bool portable);
 
 // P(i) := P(i) - pstar * exp(-beta * d(i, m)) for every case.
-void reducePotentials(const ClusterRows& rows, std::vector<double>& potentials, int m, double pstar,
-                      double beta);
+void reducePotentials(const ClusterRows& rows, std::vector<double>& potentials, int m, double pstar, double beta);
 
 // Exponent beyond which exp(-x) is exactly 0 in double precision: the terms
 // of such pairs are skipped without calling exp.

@@ -70,17 +70,13 @@ struct NarrowingScreen {
     constexpr std::uint32_t Low = 0x1FFFFFFF, High = 0x7FF00000;
     constexpr std::uint32_t LowOffset = 0xF0000000u, HighOffset = 0u - (873u << 20);
     const Words8 w = (reinterpret_cast<Words8>(s) & Words8{Low, High, Low, High, Low, High, Low, High}) +
-                     Words8{LowOffset, HighOffset, LowOffset, HighOffset, LowOffset, HighOffset,
-                            LowOffset, HighOffset};
+                     Words8{LowOffset, HighOffset, LowOffset, HighOffset, LowOffset, HighOffset, LowOffset, HighOffset};
     least = w < least ? w : least;
   }
-  VOLMAR_INLINE_KERNEL void add(const NarrowingScreen& other) {
-    least = other.least < least ? other.least : least;
-  }
+  VOLMAR_INLINE_KERNEL void add(const NarrowingScreen& other) { least = other.least < least ? other.least : least; }
   VOLMAR_INLINE_KERNEL bool doubtful() const {
     bool any = false;
-    for (int l = 0; l < VectorLanes; ++l)
-      any |= (least[2 * l] == 0) | (least[2 * l + 1] < (24u << 20));
+    for (int l = 0; l < VectorLanes; ++l) any |= (least[2 * l] == 0) | (least[2 * l + 1] < (24u << 20));
     return any;
   }
 };

@@ -58,8 +58,7 @@ class Parser {
 
  private:
   static std::string describe(int error) {
-    if (error == CSV_EPARSE)
-      return "a quote inside a field must be written twice, and the field be put in quotes";
+    if (error == CSV_EPARSE) return "a quote inside a field must be written twice, and the field be put in quotes";
     if (error == CSV_ENOMEM || error == CSV_ETOOBIG) return "a field is too long";
     return csv_strerror(error);
   }
@@ -142,7 +141,7 @@ char readCsvText(std::string_view text, char separator, const std::function<bool
 
 char readCsv(const std::string& path, char separator, const std::function<bool(const CsvRecord&)>& onRecord,
              std::size_t limit) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw CsvError(systemReason(path, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) throw CsvError(systemReason(path, "not a regular file"));
   if (static_cast<std::size_t>(st.st_size) > limit)

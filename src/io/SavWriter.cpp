@@ -17,7 +17,8 @@ ssize_t append(const void* data, size_t len, void* ctx) {
 }
 
 void check(readstat_error_t e) {
-  if (e != READSTAT_OK) throw SavWriteError(std::string("The SPSS file cannot be written: ") + readstat_error_message(e));
+  if (e != READSTAT_OK)
+    throw SavWriteError(std::string("The SPSS file cannot be written: ") + readstat_error_message(e));
 }
 
 }  // namespace
@@ -33,11 +34,12 @@ std::string segmentsSavBytes(const SegmentsTable& t) {
     width = std::max(width, id.size());
     if (!id.empty() && !parseReal(id)) numericId = false;
   }
-  readstat_variable_t* id = readstat_add_variable(w.get(), t.idName.c_str(),
-                                                  numericId ? READSTAT_TYPE_DOUBLE : READSTAT_TYPE_STRING,
-                                                  numericId ? 0 : std::min<std::size_t>(width, 32767));
+  readstat_variable_t* id =
+      readstat_add_variable(w.get(), t.idName.c_str(), numericId ? READSTAT_TYPE_DOUBLE : READSTAT_TYPE_STRING,
+                            numericId ? 0 : std::min<std::size_t>(width, 32767));
   readstat_label_set_t* names = readstat_add_label_set(w.get(), READSTAT_TYPE_INT32, "segments");
-  for (int p = 1; p <= t.prototypes; ++p) readstat_label_int32_value(names, p, ("Segment " + std::to_string(p)).c_str());
+  for (int p = 1; p <= t.prototypes; ++p)
+    readstat_label_int32_value(names, p, ("Segment " + std::to_string(p)).c_str());
   std::vector<readstat_variable_t*> segs;
   for (int r = 1; r <= t.replications; ++r) {
     const std::string name = t.replications == 1 ? "segment" : "segment_r" + std::to_string(r);
@@ -55,13 +57,15 @@ std::string segmentsSavBytes(const SegmentsTable& t) {
     const std::string& text = t.ids[row];
     if (numericId) {
       const auto v = parseReal(text);
-      check(v ? readstat_insert_double_value(w.get(), id, static_cast<double>(*v)) : readstat_insert_missing_value(w.get(), id));
+      check(v ? readstat_insert_double_value(w.get(), id, static_cast<double>(*v))
+              : readstat_insert_missing_value(w.get(), id));
     } else {
       check(readstat_insert_string_value(w.get(), id, text.c_str()));
     }
     for (std::size_t r = 0; r < segs.size(); ++r) {
       const int label = t.labels[row][r];
-      check(label > 0 ? readstat_insert_int32_value(w.get(), segs[r], label) : readstat_insert_missing_value(w.get(), segs[r]));
+      check(label > 0 ? readstat_insert_int32_value(w.get(), segs[r], label)
+                      : readstat_insert_missing_value(w.get(), segs[r]));
     }
     check(readstat_end_row(w.get()));
   }

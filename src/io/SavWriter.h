@@ -14,8 +14,8 @@ class SavWriteError : public std::runtime_error {
 // The segments of every row of a file, to be written as an SPSS file.
 struct SegmentsTable {
   std::string idName;
-  std::vector<std::string> ids;        // one per row
-  int prototypes = 0;                  // of the run that made the labels
+  std::vector<std::string> ids;  // one per row
+  int prototypes = 0;            // of the run that made the labels
   int replications = 0;
   std::vector<std::vector<int>> labels;  // per row: one per replication, 0 = left out
 };

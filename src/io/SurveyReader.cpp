@@ -118,7 +118,8 @@ void runSurveyReader(const std::vector<std::string>& args, const std::string& wh
   };
   try {
     while (outOpen || errOpen) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         timedOut = true;
         break;
@@ -134,8 +135,10 @@ void runSurveyReader(const std::vector<std::string>& args, const std::string& wh
           (k == 0 ? outOpen : errOpen) = false;
           continue;
         }
-        if (k == 0) onOutput(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-        else if (errors.size() < 2000) errors.append(buf.data(), static_cast<std::size_t>(got));
+        if (k == 0)
+          onOutput(std::string_view(buf.data(), static_cast<std::size_t>(got)));
+        else if (errors.size() < 2000)
+          errors.append(buf.data(), static_cast<std::size_t>(got));
       }
     }
   } catch (...) {
@@ -144,8 +147,8 @@ void runSurveyReader(const std::vector<std::string>& args, const std::string& wh
   }
   if (timedOut) {
     stop();
-    throw SurveyReaderError(nothingImported("Reading " + what + " took longer than " +
-                                            std::to_string(limits.seconds) + " seconds and was stopped."));
+    throw SurveyReaderError(nothingImported("Reading " + what + " took longer than " + std::to_string(limits.seconds) +
+                                            " seconds and was stopped."));
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -166,8 +169,8 @@ void runSurveyReader(const std::vector<std::string>& args, const std::string& wh
     if (errors.find("memory") != std::string::npos || errors.find("bad_alloc") != std::string::npos)
       throw SurveyReaderError(nothingImported("Reading " + what + " needs more memory than the reader may take (" +
                                               std::to_string(limits.memoryBytes >> 20) + " MB)."));
-    throw SurveyReaderError(nothingImported("The file " + what + " cannot be read: " +
-                                            (errors.empty() ? std::string("the reader failed") : errors) + "."));
+    throw SurveyReaderError(nothingImported(
+        "The file " + what + " cannot be read: " + (errors.empty() ? std::string("the reader failed") : errors) + "."));
   }
 }
 

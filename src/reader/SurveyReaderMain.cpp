@@ -50,8 +50,8 @@ bool isDateFormat(const char* format) {
   if (!format) return false;
   const std::string f = format;
   if (f.rfind("%t", 0) == 0 || f.rfind("%d", 0) == 0) return true;  // Stata
-  for (const char* p : {"DATE", "ADATE", "EDATE", "JDATE", "SDATE", "QYR", "MOYR", "WKYR", "DATETIME", "TIME",
-                        "DTIME", "WKDAY", "MONTH", "YMDHMS", "MTIME"})
+  for (const char* p : {"DATE", "ADATE", "EDATE", "JDATE", "SDATE", "QYR", "MOYR", "WKYR", "DATETIME", "TIME", "DTIME",
+                        "WKDAY", "MONTH", "YMDHMS", "MTIME"})
     if (f.rfind(p, 0) == 0) return true;
   return false;
 }
@@ -103,8 +103,8 @@ int onVariable(int index, readstat_variable_t* v, const char* labels, void* ctx)
   if (static_cast<std::size_t>(index) >= s.vars.size()) s.vars.resize(static_cast<std::size_t>(index) + 1);
   s.vars[static_cast<std::size_t>(index)] = var;
   if (!s.scan) {
-    const bool wanted = index == s.idColumn ||
-                        (static_cast<std::size_t>(index) < s.slotOf.size() && s.slotOf[static_cast<std::size_t>(index)] >= 0);
+    const bool wanted = index == s.idColumn || (static_cast<std::size_t>(index) < s.slotOf.size() &&
+                                                s.slotOf[static_cast<std::size_t>(index)] >= 0);
     if (!wanted) return READSTAT_HANDLER_SKIP_VARIABLE;
   }
   return READSTAT_HANDLER_OK;
@@ -132,9 +132,8 @@ int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) 
   auto& s = *static_cast<State*>(ctx);
   const int index = readstat_variable_get_index(v);
   if (s.scan) {
-    if (readstat_value_is_missing(value, v) ||
-        (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING &&
-         (!readstat_string_value(value) || !*readstat_string_value(value))))
+    if (readstat_value_is_missing(value, v) || (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING &&
+                                                (!readstat_string_value(value) || !*readstat_string_value(value))))
       ++s.vars[static_cast<std::size_t>(index)].missing;
     return READSTAT_HANDLER_OK;
   }
@@ -144,7 +143,8 @@ int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) 
   }
   if (index == s.idColumn) s.id = idText(value, v);
   const int slot = static_cast<std::size_t>(index) < s.slotOf.size() ? s.slotOf[static_cast<std::size_t>(index)] : -1;
-  if (slot >= 0 && readstat_value_type_class(value) == READSTAT_TYPE_CLASS_NUMERIC && !readstat_value_is_missing(value, v))
+  if (slot >= 0 && readstat_value_type_class(value) == READSTAT_TYPE_CLASS_NUMERIC &&
+      !readstat_value_is_missing(value, v))
     s.row[static_cast<std::size_t>(slot)] = readstat_double_value(value);
   return READSTAT_HANDLER_OK;
 }
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     int maxCol = s.idColumn;
     for (int c : s.columns) maxCol = std::max(maxCol, c);
     s.slotOf.assign(static_cast<std::size_t>(maxCol) + 1, -1);
-    for (std::size_t k = 0; k < s.columns.size(); ++k) s.slotOf[static_cast<std::size_t>(s.columns[k])] = static_cast<int>(k);
+    for (std::size_t k = 0; k < s.columns.size(); ++k)
+      s.slotOf[static_cast<std::size_t>(s.columns[k])] = static_cast<int>(k);
     s.row.assign(s.columns.size(), std::numeric_limits<double>::quiet_NaN());
   }
   readstat_parser_t* p = readstat_parser_init();
@@ -198,7 +199,10 @@ int main(int argc, char** argv) {
     std::printf("rows\t%ld\n", s.rows);
     for (const Variable& v : s.vars)
       std::printf("var\t%s\t%s\t%s\t%ld\n", v.name.c_str(), v.label.c_str(),
-                  v.text ? "text" : v.date ? "date" : "number", v.missing);
+                  v.text   ? "text"
+                  : v.date ? "date"
+                           : "number",
+                  v.missing);
     for (std::size_t i = 0; i < s.vars.size(); ++i) {
       const auto set = s.labelSets.find(s.vars[i].labelSet);
       if (s.vars[i].labelSet.empty() || set == s.labelSets.end()) continue;

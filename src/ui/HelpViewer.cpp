@@ -28,8 +28,8 @@ bool HelpViewer::viewerAvailable() const {
   const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
   if (xdgMime.isEmpty()) return false;
   QProcess query;
-  query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                        QStringLiteral("application/vnd.ms-htmlhelp")});
+  query.start(xdgMime,
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/vnd.ms-htmlhelp")});
   if (!query.waitForFinished(3000)) {
     query.kill();
     return false;
@@ -38,21 +38,21 @@ bool HelpViewer::viewerAvailable() const {
 #endif
 }
 
-bool HelpViewer::launch(const QString& file) const {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}
+bool HelpViewer::launch(const QString& file) const { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); }
 
 QString HelpViewer::problem(int topic) const {
   const QString where = QDir::toNativeSeparators(helpFile_);
   if (!QFileInfo(helpFile_).isFile())
-    return QStringLiteral("Help topic %1 cannot be shown: the help file was not found.\n"
-                          "It was looked for at:\n%2")
+    return QStringLiteral(
+               "Help topic %1 cannot be shown: the help file was not found.\n"
+               "It was looked for at:\n%2")
         .arg(topic)
         .arg(where);
   if (!viewerAvailable())
-    return QStringLiteral("Help topic %1 cannot be shown: no viewer for compiled HTML help\n"
-                          "files (.chm) is installed on this computer.\n"
-                          "The help file is:\n%2")
+    return QStringLiteral(
+               "Help topic %1 cannot be shown: no viewer for compiled HTML help\n"
+               "files (.chm) is installed on this computer.\n"
+               "The help file is:\n%2")
         .arg(topic)
         .arg(where);
   return {};
@@ -76,8 +76,10 @@ void HelpViewer::showGuide(QWidget* parent, int topic) {
   // to the dialog, so that it can be read and scrolled beside it.
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner && parent) owner = parent->window();
-  if (!guide_) guide_ = new HelpWindow(owner);
-  else if (guide_->parentWidget() != owner) guide_->setParent(owner, Qt::Window);
+  if (!guide_)
+    guide_ = new HelpWindow(owner);
+  else if (guide_->parentWidget() != owner)
+    guide_->setParent(owner, Qt::Window);
   guide_->setAttribute(Qt::WA_DeleteOnClose, owner == nullptr);
   guide_->showTopic(topic);
   guide_->show();

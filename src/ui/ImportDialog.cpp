@@ -43,7 +43,7 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   if (file.format == "CSV")
     about += QStringLiteral(", separator %1, decimal %2")
                  .arg(file.separator == '\t' ? QStringLiteral("tab")
-                                              : QStringLiteral("\"") + QChar(file.separator) + QStringLiteral("\""),
+                                             : QStringLiteral("\"") + QChar(file.separator) + QStringLiteral("\""),
                       file.decimalComma ? QStringLiteral("comma") : QStringLiteral("point"));
   FileLabel->setText(about);
   layout->addWidget(FileLabel);
@@ -179,8 +179,8 @@ void ImportDialog::refresh() {
     for (const SurveyVariable& v : file_.variables)
       if (text(v.name) == SubsampleBox->currentText())
         for (const auto& [value, label] : v.valueLabels)
-          labels += (labels.isEmpty() ? QString() : QStringLiteral(", ")) +
-                    text(formatGeneral(value)) + QStringLiteral(" = ") + text(label);
+          labels += (labels.isEmpty() ? QString() : QStringLiteral(", ")) + text(formatGeneral(value)) +
+                    QStringLiteral(" = ") + text(label);
   }
   SubsampleLabels->setText(labels);
   SubsampleLabels->setVisible(!labels.isEmpty());

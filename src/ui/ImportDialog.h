@@ -28,8 +28,8 @@ class ImportDialog : public QDialog {
   QLabel* FileLabel;
   QTableWidget* Variables;  // columns: use, name, label, type, missing
   QLabel* ChosenLabel;
-  QComboBox* IdBox;         // "(row number)" then every variable
-  QLineEdit* MissingEdit;   // codes separated by commas
+  QComboBox* IdBox;        // "(row number)" then every variable
+  QLineEdit* MissingEdit;  // codes separated by commas
   QRadioButton* TwoWay;
   QRadioButton* KBlocks;
   QRadioButton* KSamples;

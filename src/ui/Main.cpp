@@ -104,8 +104,7 @@ constexpr int StatusHeight = 20;
 
 }  // namespace
 
-TFMain::TFMain(Workspace& ws, Prompter& prompter, QWidget* parent)
-    : QMainWindow(parent), ws_(ws) {
+TFMain::TFMain(Workspace& ws, Prompter& prompter, QWidget* parent) : QMainWindow(parent), ws_(ws) {
   useFixedDecimalPoint();
   setObjectName(QStringLiteral("FMain"));
   setProperty("helpContext", MainWindowHelpContext);
@@ -241,8 +240,7 @@ void TFMain::placeComponents(int W, int H) {
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == client_ && e->type() == QEvent::Resize)
-    placeComponents(client_->width(), client_->height());
+  if (watched == client_ && e->type() == QEvent::Resize) placeComponents(client_->width(), client_->height());
   return QMainWindow::eventFilter(watched, e);
 }
 
@@ -343,15 +341,10 @@ void TFMain::endProgram() {
 void TFMain::about1Click() { shell_->prompter().aboutBox(this); }
 
 void TFMain::help1Click() {
-  const char* lines[] = {"Press F1 for HELP!",
-                         "Using Volmar correctly requires",
-                         " a decent amount of knowledge",
-                         " about vector quantization,",
-                         " adaptive k-means, and",
-                         " self-organizing maps.",
-                         " See the hints for context-",
-                         " specific help on parameters",
-                         " and options."};
+  const char* lines[] = {
+      "Press F1 for HELP!",          "Using Volmar correctly requires", " a decent amount of knowledge",
+      " about vector quantization,", " adaptive k-means, and",          " self-organizing maps.",
+      " See the hints for context-", " specific help on parameters",    " and options."};
   std::string text;
   for (const char* l : lines) {
     if (!text.empty()) text += LineBreak;

@@ -355,9 +355,7 @@ QString MainChart::barToolTip(int position) const {
 }
 
 int MainChart::pointCount(Series s) const { return static_cast<int>(points(s).size()); }
-double MainChart::value(Series s, int position) const {
-  return points(s).at(static_cast<std::size_t>(position)).value;
-}
+double MainChart::value(Series s, int position) const { return points(s).at(static_cast<std::size_t>(position)).value; }
 QString MainChart::label(Series s, int position) const {
   return points(s).at(static_cast<std::size_t>(position)).label;
 }

@@ -68,8 +68,7 @@ constexpr MenuEntry Entries[] = {
 };
 // clang-format on
 
-static_assert(std::size(Entries) == static_cast<std::size_t>(MenuItemCount),
-              "every menu item has one entry");
+static_assert(std::size(Entries) == static_cast<std::size_t>(MenuItemCount), "every menu item has one entry");
 
 }  // namespace
 

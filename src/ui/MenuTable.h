@@ -10,11 +10,11 @@ namespace volmar {
 // accelerator letter, its hint, its help topic and how it starts out.
 struct MenuEntry {
   MenuItem item;
-  MenuItem parent;      // MenuItem::Count_ for the items of the menu bar
+  MenuItem parent;  // MenuItem::Count_ for the items of the menu bar
   const char* caption;
-  const char* hint;     // "" = none
-  int helpContext;      // 0 = none
-  bool enabled;         // as designed, before the main window is created
+  const char* hint;  // "" = none
+  int helpContext;   // 0 = none
+  bool enabled;      // as designed, before the main window is created
   bool visible;
   bool submenu;
   bool separatorBefore;

@@ -44,8 +44,7 @@ QSize OutputListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   return size;
 }
 
-void OutputListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+void OutputListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   const QString text = opt.text;
@@ -60,8 +59,8 @@ void OutputListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   painter->save();
   painter->setFont(opt.font);
-  painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                : QPalette::Text));
+  painter->setPen(
+      opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
   painter->setClipRect(r);
   const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
   const qreal y = r.top() + (r.height() - st.size().height()) / 2.0;

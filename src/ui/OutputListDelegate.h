@@ -14,8 +14,7 @@ class OutputListDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // Every line is as wide as the widest one listed, so that a list of lines
   // of one height (laid out from its first line) scrolls across to the end
   // of the longest.

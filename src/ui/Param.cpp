@@ -41,8 +41,8 @@ constexpr LabelText LabelTexts[15] = {
 
 // Edit1..Edit8.
 constexpr const char* EditHints[8] = {
-    "1 <= lower <= 30",    "2 < upper <= 30",   "insert nr of trials", "insert # of epochs",
-    "0 <= lr < 1",         "1 < value < upper", "1 < value < upper",   "30 - 50 recommended",
+    "1 <= lower <= 30", "2 < upper <= 30",   "insert nr of trials", "insert # of epochs",
+    "0 <= lr < 1",      "1 < value < upper", "1 < value < upper",   "30 - 50 recommended",
 };
 
 }  // namespace
@@ -148,8 +148,7 @@ TForm1::TForm1(ParamDialog& logic, QWidget* parent) : QDialog(parent), logic_(lo
 }
 
 void TForm1::refresh() {
-  for (std::size_t i = 0; i < edits.size(); ++i)
-    edits[i]->setText(QString::fromStdString(logic_.edits[i]));
+  for (std::size_t i = 0; i < edits.size(); ++i) edits[i]->setText(QString::fromStdString(logic_.edits[i]));
   CheckBox1->setChecked(logic_.checkBox1);
   RadioButton1->setChecked(logic_.radioButton1);
   RadioButton2->setChecked(logic_.radioButton2);

@@ -22,7 +22,7 @@ class TForm1 : public QDialog {
  public:
   TForm1(ParamDialog& logic, QWidget* parent = nullptr);
 
-  std::array<QLabel*, 15> labels{};  // Label1..Label15 at [0..14]
+  std::array<QLabel*, 15> labels{};   // Label1..Label15 at [0..14]
   std::array<QLineEdit*, 8> edits{};  // Edit1..Edit8 at [0..7]
   QCheckBox* CheckBox1;
   QRadioButton* RadioButton1;  // Tanimoto

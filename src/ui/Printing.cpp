@@ -81,8 +81,8 @@ constexpr std::size_t EndingReserve = std::size_t{8} << 20;
 // finishes the job in its destructor, and when memory is short (as it often
 // is when painting fails) an allocation failing there ends the program.
 // `drop` first frees what the job holds, so that ending it needs little.
-bool paintAndEnd(QPaintDevice& device, const char* beginFailure,
-                 const std::function<void(QPainter&)>& paint, const std::function<void()>& drop) {
+bool paintAndEnd(QPaintDevice& device, const char* beginFailure, const std::function<void(QPainter&)>& paint,
+                 const std::function<void()>& drop) {
   // It takes address space, not pages: only its first byte is written, and
   // written as volatile so that the compiler keeps the allocation.
   std::unique_ptr<char[]> reserve(new char[EndingReserve]);
@@ -129,8 +129,7 @@ void printOn(QPrinter& printer, const std::function<void(QPainter&, QPagedPaintD
     writer.setCreator(QStringLiteral("Volmar"));
     // After a failure the pages so far are dropped: no file is written.
     paintAndEnd(
-        writer, "Printing failed: the PDF could not be started.",
-        [&](QPainter& painter) { paint(painter, writer); },
+        writer, "Printing failed: the PDF could not be started.", [&](QPainter& painter) { paint(painter, writer); },
         [&] {
           pdf.buffer().clear();
           pdf.buffer().squeeze();
@@ -153,12 +152,15 @@ void printOn(QPrinter& printer, const std::function<void(QPainter&, QPagedPaintD
 
 void printPages(QPrinter& printer, const QFont& font, const std::function<void(PrintCanvas&)>& draw,
                 const std::optional<PdfFile>& file) {
-  printOn(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
-    painter.setFont(QFont(font, &device));
-    painter.setPen(Qt::black);
-    PainterCanvas canvas(painter, device);
-    draw(canvas);
-  }, file);
+  printOn(
+      printer,
+      [&](QPainter& painter, QPagedPaintDevice& device) {
+        painter.setFont(QFont(font, &device));
+        painter.setPen(Qt::black);
+        PainterCanvas canvas(painter, device);
+        draw(canvas);
+      },
+      file);
 }
 
 void printChartView(QChartView& view, QPrinter& printer, ChartMargins m, const std::optional<PdfFile>& file) {
@@ -171,29 +173,35 @@ void printChartView(QChartView& view, QPrinter& printer, ChartMargins m, const s
   }
   const QRectF source = view.chart() ? view.chart()->geometry() : QRectF();
   if (!scene || source.isEmpty()) throw CommandError("Printing failed: the chart has no size.");
-  printOn(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
-    const double W = device.width(), H = device.height();
-    const QRectF box(W * m.left / 100, H * m.top / 100, W * (1 - (m.left + m.right) / 100),
-                     H * (1 - (m.top + m.bottom) / 100));
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Scaled to fit, keeping its shape, and centred in the box.
-    const double scale = std::min(box.width() / source.width(), box.height() / source.height());
-    const QSizeF size = source.size() * scale;
-    const QRectF target(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
-                        size.width(), size.height());
-    scene->render(&painter, target, source, Qt::IgnoreAspectRatio);
-  }, file);
+  printOn(
+      printer,
+      [&](QPainter& painter, QPagedPaintDevice& device) {
+        const double W = device.width(), H = device.height();
+        const QRectF box(W * m.left / 100, H * m.top / 100, W * (1 - (m.left + m.right) / 100),
+                         H * (1 - (m.top + m.bottom) / 100));
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Scaled to fit, keeping its shape, and centred in the box.
+        const double scale = std::min(box.width() / source.width(), box.height() / source.height());
+        const QSizeF size = source.size() * scale;
+        const QRectF target(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                            size.width(), size.height());
+        scene->render(&painter, target, source, Qt::IgnoreAspectRatio);
+      },
+      file);
 }
 
 void printWidgetPicture(QWidget& widget, QPrinter& printer, const std::optional<PdfFile>& file) {
   const QPixmap picture = widget.grab();
   if (picture.isNull()) throw CommandError("Printing failed: the window's picture could not be taken.");
-  printOn(printer, [&](QPainter& painter, QPagedPaintDevice& device) {
-    const double screenDpi = widget.logicalDpiX() > 0 ? widget.logicalDpiX() : ScreenDpi;
-    const double enlarge = device.logicalDpiX() / screenDpi;
-    const QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatio() * enlarge;
-    painter.drawPixmap(QRectF(QPointF(0, 0), size), picture, QRectF(picture.rect()));
-  }, file);
+  printOn(
+      printer,
+      [&](QPainter& painter, QPagedPaintDevice& device) {
+        const double screenDpi = widget.logicalDpiX() > 0 ? widget.logicalDpiX() : ScreenDpi;
+        const double enlarge = device.logicalDpiX() / screenDpi;
+        const QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatio() * enlarge;
+        painter.drawPixmap(QRectF(QPointF(0, 0), size), picture, QRectF(picture.rect()));
+      },
+      file);
 }
 
 }  // namespace volmar

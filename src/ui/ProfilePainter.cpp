@@ -19,9 +19,9 @@ namespace volmar {
 
 namespace {
 
-constexpr double Margin = 10;    // around the chart
-constexpr double Gap = 10;       // between panels, and under the legend
-constexpr double Pad = 6;        // inside a panel
+constexpr double Margin = 10;  // around the chart
+constexpr double Gap = 10;     // between panels, and under the legend
+constexpr double Pad = 6;      // inside a panel
 constexpr double MinBarArea = 140;
 constexpr double MaxLabel = 150;
 constexpr double MinLabel = 40;
@@ -53,10 +53,9 @@ QFont profileChartFont() {
 
 QColor segmentColour(int s) {
   // Ten well-separated hues, then the same again.
-  static const QColor palette[] = {QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),
-                                   QColor(214, 39, 40),   QColor(148, 103, 189), QColor(140, 86, 75),
-                                   QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
-                                   QColor(23, 190, 207)};
+  static const QColor palette[] = {
+      QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
+      QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
   return palette[(std::max(s, 1) - 1) % 10];
 }
 
@@ -143,7 +142,8 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
       rowH = itemH;
     }
     const double textW = std::min(w - Swatch - 6, lineW - Swatch - 6);
-    const double textH = std::max(itemH, std::ceil(fm.boundingRect(QRectF(0, 0, textW, 1e6), Qt::TextWordWrap, t).height()) + 4);
+    const double textH =
+        std::max(itemH, std::ceil(fm.boundingRect(QRectF(0, 0, textW, 1e6), Qt::TextWordWrap, t).height()) + 4);
     L.legendTexts.emplace_back(x + Swatch + 6, y, textW, textH);
     L.legendStrings.push_back(t);
     rowH = std::max(rowH, textH);
@@ -259,9 +259,7 @@ void paintProfileChart(QPainter& painter, const ProfileChart& chart, const Profi
       const QRectF& cell = L.bars[k][row];
       if (!all && !cell.intersects(near)) continue;
       const double lo = L.low[row], span = L.high[row] - L.low[row];
-      auto xOf = [&](double value) {
-        return cell.left() + std::clamp((value - lo) / span, 0.0, 1.0) * cell.width();
-      };
+      auto xOf = [&](double value) { return cell.left() + std::clamp((value - lo) / span, 0.0, 1.0) * cell.width(); };
       const double h = std::max(4.0, L.rowHeight * 0.62);
       const double x1 = xOf(p.prototypeValue(s, v));
       const QRectF bar(cell.left(), cell.center().y() - h / 2, std::max(3.0, x1 - cell.left()), h);
@@ -280,8 +278,9 @@ void paintProfileChart(QPainter& painter, const ProfileChart& chart, const Profi
       means.emplace_back(xOf(p.variables[static_cast<std::size_t>(v - 1)].mean), cell.center().y());
       painter.setPen(ink);
       const QRectF& label = L.labels[k][row];
-      painter.drawStaticText(QPointF(label.right() - 2 - L.labelWidth[row], label.top() + (label.height() - lineHeight) / 2),
-                             L.labelStatic[row]);
+      painter.drawStaticText(
+          QPointF(label.right() - 2 - L.labelWidth[row], label.top() + (label.height() - lineHeight) / 2),
+          L.labelStatic[row]);
     }
     // The sample's means: a thin line through them and a marker on each.
     painter.setPen(QPen(meanInk, 1));

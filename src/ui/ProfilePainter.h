@@ -31,24 +31,24 @@ struct ProfileLayout {
   QFont font;
   double width = 0, height = 0;
   int columns = 0, rows = 0;
-  double rowHeight = 0;       // one variable's row
-  QRectF legend;              // the legend's box
-  std::vector<QRectF> legendTexts;           // the legend's texts
+  double rowHeight = 0;             // one variable's row
+  QRectF legend;                    // the legend's box
+  std::vector<QRectF> legendTexts;  // the legend's texts
   std::vector<QString> legendStrings;
-  std::vector<QRectF> panels;                 // [s - 1]
-  std::vector<QRectF> titles;                 // [s - 1]
-  std::vector<QString> titleTexts;            // [s - 1], elided to fit
-  std::vector<std::vector<QRectF>> labels;    // [s - 1][row]
-  std::vector<std::vector<QRectF>> bars;      // [s - 1][row], the bar's area
-  std::vector<QRectF> axisTexts;              // [s - 1], the scale under the bars
-  std::vector<QString> labelTexts;            // [row], elided in the middle
-  std::vector<QString> fullNames;             // [row]
+  std::vector<QRectF> panels;               // [s - 1]
+  std::vector<QRectF> titles;               // [s - 1]
+  std::vector<QString> titleTexts;          // [s - 1], elided to fit
+  std::vector<std::vector<QRectF>> labels;  // [s - 1][row]
+  std::vector<std::vector<QRectF>> bars;    // [s - 1][row], the bar's area
+  std::vector<QRectF> axisTexts;            // [s - 1], the scale under the bars
+  std::vector<QString> labelTexts;          // [row], elided in the middle
+  std::vector<QString> fullNames;           // [row]
   // The labels laid out once for every panel (they are alike in all).
-  std::vector<QStaticText> labelStatic;       // [row]
-  std::vector<double> labelWidth;             // [row]
+  std::vector<QStaticText> labelStatic;  // [row]
+  std::vector<double> labelWidth;        // [row]
   // Scale of each row's variable: the value at the bars' left and right ends.
-  std::vector<double> low, high;              // [row]
-  bool commonScale = true;                    // one scale for every variable
+  std::vector<double> low, high;  // [row]
+  bool commonScale = true;        // one scale for every variable
 };
 
 // The chart's font: a sans-serif face 11 pixels high.

@@ -69,7 +69,7 @@ bool ProfileChartWidget::event(QEvent* e) {
 }
 
 SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
-                                   QWidget* parent)
+                                             QWidget* parent)
     : QMainWindow(parent, Qt::Window), shell_(shell), last_(lastThresholds) {
   setObjectName(QStringLiteral("SegmentProfiles"));
   setAttribute(Qt::WA_DeleteOnClose);

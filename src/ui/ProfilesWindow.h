@@ -47,7 +47,7 @@ class SegmentProfilesWindow : public QMainWindow {
 
  public:
   SegmentProfilesWindow(Shell& shell, MarkerThresholds& lastThresholds, const ProfileChart& chart,
-                   QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
 
   ProfileChartWidget* chart1() const { return Chart1; }
   QScrollArea* scrollBox() const { return ScrollBox1; }

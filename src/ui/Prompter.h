@@ -26,8 +26,8 @@ class Prompter {
   virtual Answer askYesNo(QWidget* parent, const std::string& text) = 0;
   virtual Answer askYesNoCancel(QWidget* parent, const std::string& text) = 0;
   // Cancelling returns the default text.
-  virtual std::string inputBox(QWidget* parent, const std::string& caption,
-                               const std::string& prompt, const std::string& defaultText) = 0;
+  virtual std::string inputBox(QWidget* parent, const std::string& caption, const std::string& prompt,
+                               const std::string& defaultText) = 0;
   // True when a file was chosen; dialog.fileName and dialog.filterIndex then
   // say which, and how.
   virtual bool openFile(QWidget* parent, FileDialog& dialog) = 0;

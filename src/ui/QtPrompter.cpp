@@ -81,22 +81,18 @@ namespace {
 // Sets up a Qt file dialog from the component's filters, chosen filter,
 // default extension and file name; after a choice, writes the path and the
 // filter back. A name without a folder opens where the last file was chosen.
-bool runFileDialog(QWidget* parent, FileDialog& d, QFileDialog::AcceptMode mode,
-                   QString& lastDir) {
+bool runFileDialog(QWidget* parent, FileDialog& d, QFileDialog::AcceptMode mode, QString& lastDir) {
   QFileDialog dlg(parent);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
   // The commands ask before replacing a file.
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setAcceptMode(mode);
-  dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                  : QFileDialog::AnyFile);
-  dlg.setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
-                                                     : QStringLiteral("Save As"));
+  dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dlg.setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open") : QStringLiteral("Save As"));
   const QStringList filters = qtNameFilters(d);
   dlg.setNameFilters(filters);
-  if (d.filterIndex >= 1 && d.filterIndex <= filters.size())
-    dlg.selectNameFilter(filters[d.filterIndex - 1]);
+  if (d.filterIndex >= 1 && d.filterIndex <= filters.size()) dlg.selectNameFilter(filters[d.filterIndex - 1]);
   dlg.setDefaultSuffix(QString::fromStdString(d.defaultExt));
   const FilePreset preset = filePreset(d, lastDir);
   if (!preset.folder.isEmpty()) dlg.setDirectory(preset.folder);
@@ -128,8 +124,8 @@ Answer QtPrompter::askYesNoCancel(QWidget* parent, const std::string& text) {
   return ask(parent, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
-std::string QtPrompter::inputBox(QWidget* parent, const std::string& caption,
-                                 const std::string& prompt, const std::string& defaultText) {
+std::string QtPrompter::inputBox(QWidget* parent, const std::string& caption, const std::string& prompt,
+                                 const std::string& defaultText) {
   QInputDialog dlg(parent);
   dlg.setWindowTitle(QString::fromStdString(caption));
   dlg.setLabelText(QString::fromStdString(prompt));

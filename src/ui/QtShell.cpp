@@ -57,12 +57,15 @@ class QtShell::InputGuard : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Close && shell_.graph_ && watched == shell_.graph_.get() &&
-        shell_.closeDuringCommand_) {
+    if (e->type() == QEvent::Close && shell_.graph_ && watched == shell_.graph_.get() && shell_.closeDuringCommand_) {
       e->ignore();
       // Asked after this event has been handled, not inside it.
-      QMetaObject::invokeMethod(this, [this] { if (shell_.closeDuringCommand_) shell_.closeDuringCommand_(); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (shell_.closeDuringCommand_) shell_.closeDuringCommand_();
+          },
+          Qt::QueuedConnection);
       return true;
     }
     if (!isInput(e->type())) return false;
@@ -74,8 +77,7 @@ class QtShell::InputGuard : public QObject {
     // menu, the chart and the graph view from taking any: every popup that
     // exists now belongs to a dialog, the output list or the Stop button.
     if (isPopup(w)) return false;
-    if (QWidget* modal = QApplication::activeModalWidget())
-      return !(w == modal || modal->isAncestorOf(w));
+    if (QWidget* modal = QApplication::activeModalWidget()) return !(w == modal || modal->isAncestorOf(w));
     if (shell_.stop_ && w == shell_.stop_) return false;  // the running command's own Stop button
     if (isStopKey(e) && shell_.stop_ && !shell_.stop_->isHidden() && shell_.stop_->isEnabled()) {
       if (e->type() == QEvent::KeyPress) shell_.stop_->click();
@@ -123,8 +125,7 @@ class QtShell::InputGuard : public QObject {
   QtShell& shell_;
 };
 
-QtShell::QtShell(Workspace& ws, Controls controls, Prompter& prompter)
-    : ws_(ws), c_(controls), prompter_(prompter) {
+QtShell::QtShell(Workspace& ws, Controls controls, Prompter& prompter) : ws_(ws), c_(controls), prompter_(prompter) {
   createGraphView();
 }
 
@@ -188,33 +189,22 @@ void QtShell::setStatus(const std::string& text) {
 
 void QtShell::message(const std::string& text) { prompter_.message(c_.window, text); }
 Answer QtShell::askYesNo(const std::string& text) { return prompter_.askYesNo(c_.window, text); }
-Answer QtShell::askYesNoCancel(const std::string& text) {
-  return prompter_.askYesNoCancel(c_.window, text);
-}
-std::string QtShell::inputBox(const std::string& caption, const std::string& prompt,
-                              const std::string& defaultText) {
+Answer QtShell::askYesNoCancel(const std::string& text) { return prompter_.askYesNoCancel(c_.window, text); }
+std::string QtShell::inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
   return prompter_.inputBox(c_.window, caption, prompt, defaultText);
 }
 bool QtShell::executeOpenDialog(FileDialog& dialog) { return prompter_.openFile(c_.window, dialog); }
 bool QtShell::executeSaveDialog(FileDialog& dialog) { return prompter_.saveFile(c_.window, dialog); }
-bool QtShell::showDataMatrixDialog(DataMatrixDialog& dialog) {
-  return prompter_.dataMatrixDialog(c_.window, dialog);
-}
+bool QtShell::showDataMatrixDialog(DataMatrixDialog& dialog) { return prompter_.dataMatrixDialog(c_.window, dialog); }
 void QtShell::showParamDialog(ParamDialog& dialog) { prompter_.paramDialog(c_.window, dialog); }
 
-void QtShell::setChartTitle(const std::string& text) {
-  c_.chart->setTitleLine(QString::fromStdString(text));
-}
-void QtShell::setChartFoot(const std::string& text) {
-  c_.chart->setFootLine(QString::fromStdString(text));
-}
+void QtShell::setChartTitle(const std::string& text) { c_.chart->setTitleLine(QString::fromStdString(text)); }
+void QtShell::setChartFoot(const std::string& text) { c_.chart->setFootLine(QString::fromStdString(text)); }
 void QtShell::clearSeries(Series s) { c_.chart->clearSeries(s); }
 void QtShell::addPoint(Series s, double value, const std::string& label) {
   c_.chart->addPoint(s, value, QString::fromStdString(label));
 }
-void QtShell::setPointValue(Series s, int position, double value) {
-  c_.chart->setPointValue(s, position, value);
-}
+void QtShell::setPointValue(Series s, int position, double value) { c_.chart->setPointValue(s, position, value); }
 void QtShell::setLeftAxis(double minimum, double maximum) { c_.chart->setLeftAxis(minimum, maximum); }
 
 void QtShell::refreshChart() {

@@ -61,8 +61,7 @@ class QtShell : public Shell {
   void message(const std::string& text) override;
   Answer askYesNo(const std::string& text) override;
   Answer askYesNoCancel(const std::string& text) override;
-  std::string inputBox(const std::string& caption, const std::string& prompt,
-                       const std::string& defaultText) override;
+  std::string inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) override;
   bool executeOpenDialog(FileDialog& dialog) override;
   bool executeSaveDialog(FileDialog& dialog) override;
   bool showDataMatrixDialog(DataMatrixDialog& dialog) override;

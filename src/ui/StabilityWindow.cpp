@@ -85,8 +85,8 @@ void paintStabilityChart(QPainter& p, const QRectF& area, const StabilityChart& 
   p.rotate(-90);
   p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height() * 1.2), Qt::AlignCenter, text(chart.yLabel));
   p.restore();
-  p.drawText(QRectF(plot.left(), plot.bottom() + fm.height() * 1.6, plot.width(), fm.height() * 1.4),
-             Qt::AlignCenter, text(chart.xLabel));
+  p.drawText(QRectF(plot.left(), plot.bottom() + fm.height() * 1.6, plot.width(), fm.height() * 1.4), Qt::AlignCenter,
+             text(chart.xLabel));
 
   const int count = static_cast<int>(chart.boxes.size());
   if (count > 0) {
@@ -156,11 +156,11 @@ std::string stabilityChartBytes(const StabilityChart& chart, const std::string& 
   return bytes.toStdString();
 }
 
-StabilityDialogBox::StabilityDialogBox(StabilityDialog& dialog, QWidget* parent)
-    : QDialog(parent), dialog_(dialog) {
+StabilityDialogBox::StabilityDialogBox(StabilityDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
   setObjectName(QStringLiteral("StabilityDialog"));
   const bool global = dialog.kind == StabilityKind::Global;
-  setWindowTitle(global ? QStringLiteral("Global stability (bootstrap)") : QStringLiteral("Segment-level stability (bootstrap)"));
+  setWindowTitle(global ? QStringLiteral("Global stability (bootstrap)")
+                        : QStringLiteral("Segment-level stability (bootstrap)"));
   setProperty("helpContext", global ? StabilityGlobalHelpContext : StabilitySegmentsHelpContext);
   auto* form = new QFormLayout;
   // Owned by the dialog also where the segment study leaves the range out
@@ -266,7 +266,8 @@ void StabilityWindow::savechart1Click() {
     const auto dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != "png" && ext != "svg" && ext != "pdf") ext = SaveDialog1.filterIndex == 2 ? "svg" : SaveDialog1.filterIndex == 3 ? "pdf" : "png";
+    if (ext != "png" && ext != "svg" && ext != "pdf")
+      ext = SaveDialog1.filterIndex == 2 ? "svg" : SaveDialog1.filterIndex == 3 ? "pdf" : "png";
     const std::string bytes = stabilityChartBytes(Chart1->chart(), ext, Chart1->size());
     if (writeChosenFile(shell_, SaveDialog1, *choice, bytes)) shell_.message("Chart written.");
   } catch (const std::exception& e) {

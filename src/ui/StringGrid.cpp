@@ -30,7 +30,7 @@ void StringGrid::setCells(const GridCells& cells) {
   const auto text = [&](int col, int row) {
     const auto& r = cells[static_cast<std::size_t>(row)];
     return static_cast<std::size_t>(col) < r.size() ? QString::fromStdString(r[static_cast<std::size_t>(col)])
-                                                     : QString();
+                                                    : QString();
   };
   corner_->setText(cells.empty() ? QString() : text(0, 0));
   for (int c = 1; c <= cols; ++c) setHorizontalHeaderItem(c - 1, new QTableWidgetItem(text(c, 0)));

@@ -39,8 +39,7 @@ QRadioButton* radio(const char* text, const char* hint) {
 
 }  // namespace
 
-TBtnRightDlg::TBtnRightDlg(DataMatrixDialog& logic, QWidget* parent)
-    : QDialog(parent), logic_(logic) {
+TBtnRightDlg::TBtnRightDlg(DataMatrixDialog& logic, QWidget* parent) : QDialog(parent), logic_(logic) {
   setObjectName(QStringLiteral("BtnRightDlg"));
   // F1 opens the help of the Open command.
   setProperty("helpContext", 20);
@@ -55,8 +54,7 @@ TBtnRightDlg::TBtnRightDlg(DataMatrixDialog& logic, QWidget* parent)
   Label4 = label("Note: default values are max admissible.");
   Label5 = label("in case of three-way data ...");
   kblock = radio("k-blocks", "each respondent judges the same # of brands");
-  ksample = radio("k-samples  (max 20 subsamples)",
-                  "brands are judged by separate samples of respondents");
+  ksample = radio("k-samples  (max 20 subsamples)", "brands are judged by separate samples of respondents");
   Label6 = label("block size (# of repeated measurements):", "# of brands judged by each respondent");
   bssize = edit("brands = repeated measurements");
   GroupBox1 = new QGroupBox(QStringLiteral("Data order"));
@@ -71,9 +69,9 @@ TBtnRightDlg::TBtnRightDlg(DataMatrixDialog& logic, QWidget* parent)
   OKBtn->setDefault(true);
 
   const std::pair<QWidget*, const char*> names[] = {
-      {Label1, "Label1"},   {Label2, "Label2"},       {Edit1, "Edit1"},       {Label3, "Label3"},
-      {Edit2, "Edit2"},     {Label4, "Label4"},       {Label5, "Label5"},     {kblock, "kblock"},
-      {ksample, "ksample"}, {Label6, "Label6"},       {bssize, "bssize"},     {GroupBox1, "GroupBox1"},
+      {Label1, "Label1"},       {Label2, "Label2"},       {Edit1, "Edit1"},       {Label3, "Label3"},
+      {Edit2, "Edit2"},         {Label4, "Label4"},       {Label5, "Label5"},     {kblock, "kblock"},
+      {ksample, "ksample"},     {Label6, "Label6"},       {bssize, "bssize"},     {GroupBox1, "GroupBox1"},
       {casefirst, "casefirst"}, {measfirst, "measfirst"}, {askforfn, "askforfn"}, {OKBtn, "OKBtn"},
       {CancelBtn, "CancelBtn"}, {HelpBtn, "HelpBtn"}};
   for (const auto& [w, name] : names) w->setObjectName(QString::fromLatin1(name));

@@ -46,8 +46,7 @@ QLabel* line(const QString& text) {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About Volmar2008"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   ProgramIcon = new QLabel;
   ProgramIcon->setPixmap(programPicture());
@@ -63,8 +62,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
       "Martinetz, T., Berkovich, S., Schulten, K. (1993): 'Neural-gas' network for vector quantization"));
   Citations[1] = line(QStringLiteral(
       "    and its application to time-series prediction, IEEE Transactions on Neural Networks 4, 558-569"));
-  Citations[2] = line(QStringLiteral(
-      "Martinetz, T., Schulten, K. (1994): Topology representing networks, Neural Networks 7, 507-522"));
+  Citations[2] = line(
+      QStringLiteral("Martinetz, T., Schulten, K. (1994): Topology representing networks, Neural Networks 7, 507-522"));
   OKButton = new QPushButton(QStringLiteral("OK"));
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -98,8 +97,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   // Centred on the screen, or on the window it belongs to.
   adjustSize();
-  const QRect area = parent ? parent->window()->frameGeometry()
-                            : QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect area = parent ? parent->window()->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
   move(area.center() - rect().center());
 }
 

@@ -42,8 +42,7 @@ std::vector<QPoint> graphPositions(const Workspace& ws, int outerWidth, int oute
   return pos;
 }
 
-GraphPaintBox::GraphPaintBox(const Workspace& ws, TForm5* view)
-    : QWidget(view), ws_(ws), view_(view) {
+GraphPaintBox::GraphPaintBox(const Workspace& ws, TForm5* view) : QWidget(view), ws_(ws), view_(view) {
   setGeometry(0, 0, 400, 401);
   setToolTip(QStringLiteral("click X to proceed"));
   setAttribute(Qt::WA_OpaquePaintEvent);

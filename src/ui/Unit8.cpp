@@ -11,7 +11,9 @@ TForm8::TForm8(const GridCells& cells, QWidget* parent) : QWidget(parent, Qt::Wi
   setWindowTitle(QString::fromUtf8(PairTableCaption));
   setToolTip(QStringLiteral("blocks denote choice alternatives (brands, destinations, service providers)"));
   setFont(gridFont({QStringLiteral("Tahoma")}, 11));
-  StringGrid1 = fillWithGrid(this, 44, cells, QStringLiteral("blocks represent choice alternatives (brands, destinations, service providers)"));
+  StringGrid1 =
+      fillWithGrid(this, 44, cells,
+                   QStringLiteral("blocks represent choice alternatives (brands, destinations, service providers)"));
   resize(544, 273);
 }
 

@@ -17,7 +17,8 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
   return out;
 }
 
-const std::string trained = "open " + irisPath() + " vars=4\n"
+const std::string trained = "open " + irisPath() +
+                            " vars=4\n"
                             "parameterize lower=4 upper=4 epochs=4 reps=4 neighbor=on\n"
                             "train\n";
 
@@ -43,15 +44,17 @@ TEST(BatchAnalyses, CompareWritesTheFileAndChartAndTheGraphFollowsTrimAndRestore
     sum += std::stod(l.substr(1));
   }
   EXPECT_NEAR(sum, 100.0, 0.002);
-  EXPECT_TRUE(contains(r.err, "message: You will be asked for a filename for\n"
-                              "message: writing the relative frequencies of the\n"
-                              "message: absolute frequencies of misplaced pairs.\n"));
+  EXPECT_TRUE(contains(r.err,
+                       "message: You will be asked for a filename for\n"
+                       "message: writing the relative frequencies of the\n"
+                       "message: absolute frequencies of misplaced pairs.\n"));
   EXPECT_TRUE(contains(r.err, "message: Error hits distribution written to file " + err + ".\n"));
   // The second comparison had no file: its dialog was cancelled.
   EXPECT_TRUE(contains(r.err, "the save dialog was cancelled"));
   EXPECT_EQ(linesStartingWith(r.out, "   Comparison over replications").size(), 2u);
-  EXPECT_TRUE(contains(r.out, "title\tRelative frequencies of the numbers of misplaced pairs\n"
-                              "foot\tpairs misplaced ... times\naxis\t0\t100\nbar\t0\t"));
+  EXPECT_TRUE(contains(r.out,
+                       "title\tRelative frequencies of the numbers of misplaced pairs\n"
+                       "foot\tpairs misplaced ... times\naxis\t0\t100\nbar\t0\t"));
   EXPECT_EQ(linesStartingWith(r.out, "bar\t").size(), 3u);
   EXPECT_TRUE(contains(r.out, "statistical neighborhood matrix:\n(pct of datapoints in descending order)\n"));
   EXPECT_TRUE(contains(r.out, "inter-prototypes distance matrix:\n"));
@@ -68,7 +71,8 @@ TEST(BatchAnalyses, CompareWritesTheFileAndChartAndTheGraphFollowsTrimAndRestore
   EXPECT_FALSE(graphs[0].empty());
   EXPECT_TRUE(graphs[1].empty());
   EXPECT_EQ(graphs[2], graphs[0]);
-  EXPECT_TRUE(contains(r.err, "input: Input a minimum cutoff value... (for the statistical Neighborhood:): 0 (the default)\n"));
+  EXPECT_TRUE(
+      contains(r.err, "input: Input a minimum cutoff value... (for the statistical Neighborhood:): 0 (the default)\n"));
   EXPECT_TRUE(contains(r.err, "message: Adjacency graph restored.\n"));
 }
 
@@ -111,7 +115,7 @@ TEST(BatchAnalyses, CommandsFollowTheMenuAndAnExistingFileNeedsReplace) {
   EXPECT_EQ(r.status, 2);
 
   const BatchResult help = runBatch({"--help"});
-  for (const char* usage : {"  compare [FILE] [replace=yes|no]\n", "  similarity neighborhood\n", "  similarity distance\n",
-                            "  similarity ratio\n", "  trim [CUTOFF]\n", "  restore\n"})
+  for (const char* usage : {"  compare [FILE] [replace=yes|no]\n", "  similarity neighborhood\n",
+                            "  similarity distance\n", "  similarity ratio\n", "  trim [CUTOFF]\n", "  restore\n"})
     EXPECT_TRUE(contains(help.out, usage)) << usage;
 }

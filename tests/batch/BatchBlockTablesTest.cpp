@@ -30,7 +30,8 @@ TEST(BatchBlockTables, KBlocksTablesPairsAndTheBubbleBitmap) {
                                       "contingency\nshow blocks\n"
                                       "crosstab 1&2 abs\ncrosstab abs\n"
                                       "crosstab \" 2 & 3 \" dev\nshow pair\n"
-                                      "bubbles 2 factor=2 bmp=" + bmp + "\n",
+                                      "bubbles 2 factor=2 bmp=" +
+                                      bmp + "\n",
                                   {"--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "message: Ready to show Block(samples) x Prototypes table."));
@@ -74,8 +75,8 @@ TEST(BatchBlockTables, KSamplesHaveARowPerSubsampleAndNoPairs) {
   const std::string data = std::string(VOLMAR_SAMPLE_DATA_DIR);
   const std::string open = "open " + data + "/satact.dat cases=687 vars=5 kind=ksamples subsamples=" + data +
                            "/satact-gender.txt\nparameterize lower=3 upper=3 epochs=5 reps=1\ntrain\n";
-  const BatchResult r = runScript(dir, open + "contingency\nshow blocks\nsave blocks " + bsp + "\nbubbles 2\n",
-                                  {"--seed", "4"});
+  const BatchResult r =
+      runScript(dir, open + "contingency\nshow blocks\nsave blocks " + bsp + "\nbubbles 2\n", {"--seed", "4"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(linesStartingWith(r.out, "bl(sa) ").size(), 2u);
   EXPECT_TRUE(linesStartingWith(r.out, "colcount\t")[0].ends_with("\t687"));

@@ -17,8 +17,7 @@ TEST(BatchCommandErrors, AnUnreadableDataFileGivesExit1AndItsMessage) {
   const std::string missing = dir.file("nothing-here.dat");
   const BatchResult r = runScript(dir, "open " + missing + " vars=4\nshow prototypes\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "message: Cannot open file \"" + missing + "\": No such file or directory\n"))
-      << r.err;
+  EXPECT_TRUE(contains(r.err, "message: Cannot open file \"" + missing + "\": No such file or directory\n")) << r.err;
   EXPECT_TRUE(contains(r.err, "script.vb:1: 'open' ended with an error")) << r.err;
   EXPECT_EQ(r.out, "") << "the line after the failing one ran";
 }
@@ -53,8 +52,9 @@ TEST(BatchCommandErrors, ACommandTheMenuHasNotEnabledYetIsRefused) {
   TempDir dir;
   const BatchResult train = runScript(dir, openIris + "train\n");
   EXPECT_EQ(train.status, 1);
-  EXPECT_TRUE(contains(train.err, "script.vb:2: 'train' cannot be run now: Analysis > Train is disabled in the "
-                                  "menu until parameters have been accepted ('parameterize')"))
+  EXPECT_TRUE(contains(train.err,
+                       "script.vb:2: 'train' cannot be run now: Analysis > Train is disabled in the "
+                       "menu until parameters have been accepted ('parameterize')"))
       << train.err;
   EXPECT_EQ(train.out, "");
 
@@ -72,8 +72,9 @@ TEST(BatchCommandErrors, ACommandTheMenuHasNotEnabledYetIsRefused) {
   EXPECT_EQ(recall.status, 1);
   EXPECT_TRUE(contains(recall.err, "until a prototypes file has been read ('readprototypes')")) << recall.err;
 
-  const BatchResult graph = runScript(dir, openIris + "parameterize lower=2 upper=2 epochs=1 neighbor=off\n"
-                                                      "train\nshow graph\n");
+  const BatchResult graph = runScript(dir, openIris +
+                                               "parameterize lower=2 upper=2 epochs=1 neighbor=off\n"
+                                               "train\nshow graph\n");
   EXPECT_EQ(graph.status, 1);
   EXPECT_TRUE(contains(graph.err, "until a training run with neighbor=on has ended")) << graph.err;
 }
@@ -86,8 +87,9 @@ TEST(BatchCommandErrors, ASaveOverAnExistingFileRefusesUnlessReplaceIsYes) {
   const BatchResult refused = runScript(dir, setup + "save prototypes " + target + "\nshow prototypes\n");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(readFile(target), "keep me\r\n");
-  EXPECT_TRUE(contains(refused.err, "question: Replace " + target + "?\n"
-                                    "answer: Cancel (the safe answer; the script gave none)\n"))
+  EXPECT_TRUE(contains(refused.err, "question: Replace " + target +
+                                        "?\n"
+                                        "answer: Cancel (the safe answer; the script gave none)\n"))
       << refused.err;
   EXPECT_TRUE(contains(refused.err, target + " exists and was not replaced; add replace=yes to overwrite it"))
       << refused.err;

@@ -59,8 +59,7 @@ TEST(BatchDocs, TheArchitectureMapNamesEveryBatchWordAndMenuPath) {
     const std::string word = m[1];
     EXPECT_NE(map.find("`" + word), std::string::npos) << word;
     // Its menu path ("A > B > C", or "A > B > C | D" for two items).
-    if (i + 1 < lines.size() && lines[i + 1].starts_with("      ") &&
-        lines[i + 1].find(" > ") != std::string::npos) {
+    if (i + 1 < lines.size() && lines[i + 1].starts_with("      ") && lines[i + 1].find(" > ") != std::string::npos) {
       std::string path = lines[i + 1].substr(6);
       std::vector<std::string> paths;
       if (const auto bar = path.find(" | "); bar != std::string::npos) {

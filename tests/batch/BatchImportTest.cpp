@@ -36,11 +36,13 @@ TEST(BatchImport, ImportTrainSaveSegmentsAndMergeBackById) {
                                       "parameterize lower=2 upper=2 trials=3 epochs=5 reps=2\n"
                                       "train\n"
                                       "show prototypes\n"
-                                      "save segments " + segments + "\n",
+                                      "save segments " +
+                                      segments + "\n",
                                   {"--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.err, "message: 36 cases read, 4 left out for missing values (40 rows in the file).\n"
-                              "message: Missing most often: quality (2), price (1), design (1).\n"))
+  EXPECT_TRUE(contains(r.err,
+                       "message: 36 cases read, 4 left out for missing values (40 rows in the file).\n"
+                       "message: Missing most often: quality (2), price (1), design (1).\n"))
       << r.err;
   EXPECT_TRUE(contains(r.err, "message: Segments with IDs written.\n"));
   // The prototypes table names the variables over their numbers.
@@ -64,7 +66,8 @@ TEST(BatchImport, ImportTrainSaveSegmentsAndMergeBackById) {
     const auto f = split(original[i].substr(0, original[i].size() - 1), ';');
     const auto it = byId.find(f[0]);
     ASSERT_NE(it, byId.end()) << f[0];
-    const bool missing = original[i].find(";;") != std::string::npos || contains(original[i], ";99;") || contains(original[i], ";99\r");
+    const bool missing =
+        original[i].find(";;") != std::string::npos || contains(original[i], ";99;") || contains(original[i], ";99\r");
     for (const std::string& label : it->second) {
       if (missing) {
         EXPECT_EQ(label, "") << f[0];
@@ -84,13 +87,16 @@ TEST(BatchImport, SpssFileInSegmentsOutMergedByRHaven) {
   const std::string sample = std::string(VOLMAR_SAMPLE_DATA_DIR) + "/survey-sample.sav";
   const std::string segments = dir.file("segments.sav");
   const BatchResult r = runScript(dir,
-                                  "import " + sample + " id=resp_id vars=price,quality,service,design\n"
-                                  "parameterize lower=2 upper=2 trials=3 epochs=5 reps=2\n"
-                                  "train\n"
-                                  "save segments " + segments + "\n",
+                                  "import " + sample +
+                                      " id=resp_id vars=price,quality,service,design\n"
+                                      "parameterize lower=2 upper=2 trials=3 epochs=5 reps=2\n"
+                                      "train\n"
+                                      "save segments " +
+                                      segments + "\n",
                                   {"--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.err, "message: 36 cases read, 4 left out for missing values (40 rows in the file).\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "message: 36 cases read, 4 left out for missing values (40 rows in the file).\n"))
+      << r.err;
   const std::string merged = runR(dir, "orig <- read_sav('" + sample + "')\nseg <- read_sav('" + segments + R"(')
 m <- merge(orig, seg, by = "resp_id", all = TRUE)
 complete <- complete.cases(zap_missing(orig[, c("price", "quality", "service", "design")]))
@@ -117,8 +123,8 @@ TEST(BatchImport, RefusalsNameTheLineAndEndTheScript) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "message: There are no segments to save yet.\n")) << r.err;
   // Segments of data read before are not the segments of the data held.
-  r = runScript(dir, "open " + irisPath() + " vars=4\nparameterize lower=2 upper=2 epochs=2\ntrain\nopen " + irisPath() +
-                         " vars=4\nsave segments " + dir.file("old.csv") + "\n");
+  r = runScript(dir, "open " + irisPath() + " vars=4\nparameterize lower=2 upper=2 epochs=2\ntrain\nopen " +
+                         irisPath() + " vars=4\nsave segments " + dir.file("old.csv") + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "message: There are no segments to save yet.\n")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("old.csv")));

@@ -23,12 +23,14 @@ std::string words(const std::string& text) {
   return out;
 }
 
-const std::string trainIris = "open " + irisPath() + " vars=4\nparameterize lower=1 upper=4 trials=3 epochs=12\ntrain\n";
+const std::string trainIris =
+    "open " + irisPath() + " vars=4\nparameterize lower=1 upper=4 trials=3 epochs=12\ntrain\n";
 
 TEST(BatchPrinting, ListboxChartAndGraphArePrintedToPdfFiles) {
   TempDir dir;
-  const BatchResult r = runScript(dir, trainIris + "print listbox " + dir.file("list.pdf") + "\nprint chart " +
-                                           dir.file("chart.pdf") + "\nprint graph " + dir.file("graph.pdf") + "\n",
+  const BatchResult r = runScript(dir,
+                                  trainIris + "print listbox " + dir.file("list.pdf") + "\nprint chart " +
+                                      dir.file("chart.pdf") + "\nprint graph " + dir.file("graph.pdf") + "\n",
                                   {"--seed", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("message: Listbox sent to printer.\nmessage: Chart sent to printer.\n"
@@ -93,8 +95,8 @@ TEST(BatchPrinting, PrintingShortOfMemoryEndsWithTheMemoryMessage) {
   // The font cache of these runs is their own; one run without a limit
   // fills it.
   const std::string fonts = privateFontConfig(dir, dir.file("font-cache"));
-  const BatchResult warm =
-      runBatchWithAddressSpace({dir.write("warm.vb", train + "print listbox " + dir.file("warm.pdf") + "\n")}, 0, fonts);
+  const BatchResult warm = runBatchWithAddressSpace(
+      {dir.write("warm.vb", train + "print listbox " + dir.file("warm.pdf") + "\n")}, 0, fonts);
   ASSERT_EQ(warm.status, 0) << warm.err.substr(0, 2000);
   for (const char* command : {"print listbox", "print graph"}) {
     SCOPED_TRACE(command);
@@ -113,7 +115,8 @@ TEST(BatchPrinting, PrintingShortOfMemoryEndsWithTheMemoryMessage) {
       // A command that runs out says so; so does the run when reading the
       // script is what runs out.
       const bool inCommand = r.err.find("message: Not enough memory to complete the command.\n") != std::string::npos;
-      EXPECT_TRUE(inCommand || r.err.find("volmar-batch: not enough memory; the run was stopped\n") != std::string::npos)
+      EXPECT_TRUE(inCommand ||
+                  r.err.find("volmar-batch: not enough memory; the run was stopped\n") != std::string::npos)
           << r.err.substr(0, 2000);
       outOfMemoryWhilePrinting += inCommand && r.err.find("message: Training completed.") != std::string::npos;
     }

@@ -42,15 +42,25 @@ TEST(BatchProfiles, ChartFilesAndMarkersOfTheIrisSegments) {
   TempDir dir;
   const std::string labels = dir.file("labels.lst");
   const BatchResult r = runScript(dir,
-                                  "open " + irisPath() + " vars=4\n"
-                                  "parameterize lower=3 upper=3 trials=5 epochs=10 reps=2\n"
-                                  "train\n"
-                                  "save labels " + labels + "\n"
-                                  "show profiles absolute=0.8 relative=30\n"
-                                  "profiles " + dir.file("iris.png") + " order=similarity\n"
-                                  "profiles " + dir.file("iris.svg") + "\n"
-                                  "profiles " + dir.file("iris.pdf") + "\n"
-                                  "save description " + dir.file("iris.csv") + "\n",
+                                  "open " + irisPath() +
+                                      " vars=4\n"
+                                      "parameterize lower=3 upper=3 trials=5 epochs=10 reps=2\n"
+                                      "train\n"
+                                      "save labels " +
+                                      labels +
+                                      "\n"
+                                      "show profiles absolute=0.8 relative=30\n"
+                                      "profiles " +
+                                      dir.file("iris.png") +
+                                      " order=similarity\n"
+                                      "profiles " +
+                                      dir.file("iris.svg") +
+                                      "\n"
+                                      "profiles " +
+                                      dir.file("iris.pdf") +
+                                      "\n"
+                                      "save description " +
+                                      dir.file("iris.csv") + "\n",
                                   {"--seed", "4"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "message: Segment description written.\n")) << r.err;
@@ -128,8 +138,10 @@ TEST(BatchProfiles, ChartFilesAndMarkersOfTheIrisSegments) {
   // An existing file is replaced only with replace=yes; another kind of
   // file is refused before anything runs.
   BatchResult again = runScript(dir,
-                                "open " + irisPath() + " vars=4\nparameterize lower=2 upper=2\ntrain\n"
-                                "profiles " + dir.file("iris.png") + "\n",
+                                "open " + irisPath() +
+                                    " vars=4\nparameterize lower=2 upper=2\ntrain\n"
+                                    "profiles " +
+                                    dir.file("iris.png") + "\n",
                                 {"--seed", "4"});
   EXPECT_NE(again.status, 0);
   EXPECT_TRUE(contains(again.err, "exists and was not replaced; add replace=yes")) << again.err;

@@ -139,8 +139,8 @@ TEST(BatchSaves, NamesThatAreNotUtf8AreKeptByteForByteBySavesAndPdfFiles) {
   const BatchResult replaced = runScript(dir, "print chart " + quoted(pdf1) + " replace=yes\n");
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_NE(readFile(pdf1), first);
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"caf\xe9.pdf", "caf\xfc.pdf", "caf\xfc.wgt", "p.wgt",
-                                                           "script.vb"}));
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{"caf\xe9.pdf", "caf\xfc.pdf", "caf\xfc.wgt", "p.wgt", "script.vb"}));
 }
 
 TEST(BatchSaves, ATeamFolderKeepsItsFileWritableForEveryMember) {
@@ -162,8 +162,8 @@ TEST(BatchSaves, ATeamFolderKeepsItsFileWritableForEveryMember) {
       << "the file system takes no extended attributes here: " << std::strerror(errno);
   for (const Identity& member : {memberA, memberB}) {
     SCOPED_TRACE("uid " + std::to_string(member.uid));
-    const std::string script = dir.write("script" + std::to_string(member.uid) + ".vb",
-                                         setup + "save prototypes " + file + " replace=yes\n");
+    const std::string script =
+        dir.write("script" + std::to_string(member.uid) + ".vb", setup + "save prototypes " + file + " replace=yes\n");
     BatchOptions options;
     options.as = member;
     const BatchResult r = RunningBatch({script}, "", options).wait();
@@ -191,8 +191,8 @@ TEST(BatchSaves, TheLongestNamesTheSystemTakesAreSaved) {
   const std::string longestPath = deep + "/" + std::string(4095 - deep.size() - 1, 'p');
   const std::string longestName = dir.file(std::string(255, 'n'));
   const std::string setup = withPrototypes(dir, "p.wgt", "5 3.4 1.5 .2\r\n6.5 3 5.5 2\r\n");
-  const BatchResult r = runScript(dir, setup + "save prototypes " + longestName + "\nsave prototypes " +
-                                           longestName + " replace=yes\nsave prototypes " + longestPath + "\n");
+  const BatchResult r = runScript(dir, setup + "save prototypes " + longestName + "\nsave prototypes " + longestName +
+                                           " replace=yes\nsave prototypes " + longestPath + "\n");
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_EQ(readFile(longestName).substr(0, 6), " 5.000");
   EXPECT_EQ(readFile(longestPath).substr(0, 6), " 5.000");
@@ -202,10 +202,14 @@ TEST(BatchSaves, AFileSizeLimitFailsTheSaveWithItsReasonInsteadOfEndingTheRun) {
   TempDir dir;
   const std::string old = dir.write("old.lst", "old contents");
   // 150 cases of 20 replications: some 6 KB of labels, beyond the limit.
-  const std::string script = dir.write("s.vb", "open " + irisPath() +
-                                                   " vars=4\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=20\ntrain\n"
-                                                   "save labels " + old + " replace=yes\n"
-                                                   "save labels " + dir.file("new.lst") + "\n");
+  const std::string script =
+      dir.write("s.vb", "open " + irisPath() +
+                            " vars=4\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=20\ntrain\n"
+                            "save labels " +
+                            old +
+                            " replace=yes\n"
+                            "save labels " +
+                            dir.file("new.lst") + "\n");
   BatchOptions options;
   options.outPath = "/dev/null";
   options.fileSizeLimit = 4096;
@@ -226,7 +230,8 @@ TEST(BatchSaves, ATerminationDuringASaveLeavesNoTemporaryFile) {
   std::string data;
   for (int c = 0; c < 30000; ++c) data += std::to_string(c % 97) + " " + std::to_string(c % 89) + "\n";
   dir.write("big.dat", data);
-  std::string script = "open " + dir.file("big.dat") + " vars=2\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=50\ntrain\n";
+  std::string script =
+      "open " + dir.file("big.dat") + " vars=2\nparameterize lower=2 upper=2 epochs=1 trials=1 reps=50\ntrain\n";
   const std::string out = dir.file("out");
   fs::create_directory(out);
   for (int i = 0; i < 10; ++i) script += "save labels " + out + "/labels" + std::to_string(i) + ".lst\n";
@@ -310,8 +315,8 @@ TEST(BatchSaves, NothingToSaveOrPrintIsRefusedAndNoFileIsTouched) {
        "message: No class labels to save:"},
       {"info before training", open + "parameterize lower=3 upper=3 reps=2\n", "save info",
        "message: No sums of distances of replications to save:"},
-      {"blocks table of two-way data", open + "parameterize lower=2 upper=2 epochs=1 trials=1\ntrain\n",
-       "save blocks", "message: No blocks (samples) x prototypes table to save:"},
+      {"blocks table of two-way data", open + "parameterize lower=2 upper=2 epochs=1 trials=1\ntrain\n", "save blocks",
+       "message: No blocks (samples) x prototypes table to save:"},
       {"graph before training", open, "print graph", "message: No adjacency graph to print:"},
   };
   int n = 0;

@@ -15,9 +15,11 @@ TEST(BatchScript, ABadLineGivesExit2WithItsLineNumberAndNothingRuns) {
   TempDir dir;
   const BatchResult r = runScript(dir,
                                   "# a comment, then a blank line\n\n"
-                                  "open " + irisPath() + " vars=4\n"
-                                  "parameterize lower=two\n"
-                                  "show prototypes\n");
+                                  "open " +
+                                      irisPath() +
+                                      " vars=4\n"
+                                      "parameterize lower=two\n"
+                                      "show prototypes\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, "script.vb:4: lower=two: expected an integer")) << r.err;
   EXPECT_EQ(r.out, "");
@@ -78,7 +80,9 @@ TEST(BatchScript, QuotedFileNamesCommentsAndCrLfLinesAreRead) {
 TEST(BatchScript, AScriptOfDashIsReadFromStandardInput) {
   const BatchResult r = runBatch({"-"}, "open " + irisPath() + " vars=4 cases=10\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "message: 10 records read.\nmessage: The file holds more numbers after case 10, the last of the 10 cases asked for; they were not read.\n");
+  EXPECT_EQ(r.err,
+            "message: 10 records read.\nmessage: The file holds more numbers after case 10, the last of the 10 cases "
+            "asked for; they were not read.\n");
   const BatchResult bad = runBatch({"-"}, "\nopen\n");
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(contains(bad.err, "<stdin>:2: ")) << bad.err;
@@ -87,10 +91,17 @@ TEST(BatchScript, AScriptOfDashIsReadFromStandardInput) {
 TEST(BatchScript, BadArgumentsGiveExit2AndTheUsage) {
   TempDir dir;
   const std::string script = dir.write("s.vb", "\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--seed"}, {"--seed", "-1", script}, {"--seed", "4294967296", script},
-        {"--seed", "7x", script}, {"--threads", "0", script}, {"--threads=x", script}, {"--threads"},
-        {"--verbose", script}, {script, script}, {dir.file("missing.vb")}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--seed"},
+                                               {"--seed", "-1", script},
+                                               {"--seed", "4294967296", script},
+                                               {"--seed", "7x", script},
+                                               {"--threads", "0", script},
+                                               {"--threads=x", script},
+                                               {"--threads"},
+                                               {"--verbose", script},
+                                               {script, script},
+                                               {dir.file("missing.vb")}}) {
     const BatchResult r = runBatch(args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(contains(r.err, "usage: volmar-batch [--seed N] [--threads N] [--status] SCRIPT")) << r.err;
@@ -110,31 +121,37 @@ TEST(BatchScriptAnswers, OpenAnswersReachTheDataMatrixDialog) {
   TempDir dir;
   const BatchResult some = runScript(dir, "open " + irisPath() + " vars=4 cases=20\n");
   ASSERT_EQ(some.status, 0) << some.err;
-  EXPECT_EQ(some.err, "message: 20 records read.\nmessage: The file holds more numbers after case 20, the last of the 20 cases asked for; they were not read.\n");
+  EXPECT_EQ(some.err,
+            "message: 20 records read.\nmessage: The file holds more numbers after case 20, the last of the 20 cases "
+            "asked for; they were not read.\n");
 
-  const BatchResult blocks = runScript(dir, "open " + irisPath() + " vars=4 kind=kblocks blocksize=7 order=measfirst\n");
+  const BatchResult blocks =
+      runScript(dir, "open " + irisPath() + " vars=4 kind=kblocks blocksize=7 order=measfirst\n");
   ASSERT_EQ(blocks.status, 0) << blocks.err;
   EXPECT_TRUE(contains(blocks.err, "message: #ofVars modulo BlockSize must be 0!\nmessage: Repeat input.\n"))
       << blocks.err;
 
   std::string indicators;
   for (int c = 0; c < 150; ++c) indicators += std::to_string(c / 50 + 1) + "\n";
-  const BatchResult samples = runScript(dir, "open " + irisPath() + " vars=4 kind=ksamples subsamples=" +
-                                                 dir.write("groups.txt", indicators) + "\n");
+  const BatchResult samples = runScript(
+      dir, "open " + irisPath() + " vars=4 kind=ksamples subsamples=" + dir.write("groups.txt", indicators) + "\n");
   ASSERT_EQ(samples.status, 0) << samples.err;
-  EXPECT_TRUE(contains(samples.err, "message: A filename for reading the subsample\n"
-                                    "message: affiliation of each case will be asked next.\n"
-                                    "message: Subsample indicator read.\n"))
+  EXPECT_TRUE(contains(samples.err,
+                       "message: A filename for reading the subsample\n"
+                       "message: affiliation of each case will be asked next.\n"
+                       "message: Subsample indicator read.\n"))
       << samples.err;
 }
 
 TEST(BatchScriptAnswers, ParameterAnswersReachTheParameterDialog) {
   TempDir dir;
   const std::string open = "open " + irisPath() + " vars=4\n";
-  const BatchResult reps = runScript(dir, open + "parameterize lower=2 upper=3 reps=5 trials=1 epochs=2 neighbor=off\ntrain\n");
+  const BatchResult reps =
+      runScript(dir, open + "parameterize lower=2 upper=3 reps=5 trials=1 epochs=2 neighbor=off\ntrain\n");
   ASSERT_EQ(reps.status, 0) << reps.err;
-  EXPECT_TRUE(contains(reps.err, "message: Replication runs require\nmessage: a constant # of prototypes!\n"
-                                 "message: Reps set to unity.\n"))
+  EXPECT_TRUE(contains(reps.err,
+                       "message: Replication runs require\nmessage: a constant # of prototypes!\n"
+                       "message: Reps set to unity.\n"))
       << reps.err;
   EXPECT_TRUE(contains(reps.out, "epoch #: 2 | ")) << reps.out;
   EXPECT_FALSE(contains(reps.out, "epoch #: 3 | ")) << reps.out;

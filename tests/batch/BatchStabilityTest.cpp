@@ -37,9 +37,9 @@ TEST(BatchStability, StudyFilesAndTasksMergedAsTheSingleRun) {
   std::string merge = "stability merge";
   for (int t = 1; t <= 2; ++t) {
     const std::string part = dir.file("p" + std::to_string(t));
-    const BatchResult r = runBatch({"--seed", "3", "--threads", "1", "-"},
-                                   study() + "stability global pairs=8 tasks=2 task=" + std::to_string(t) +
-                                       " part=\"" + part + "\"\n");
+    const BatchResult r =
+        runBatch({"--seed", "3", "--threads", "1", "-"},
+                 study() + "stability global pairs=8 tasks=2 task=" + std::to_string(t) + " part=\"" + part + "\"\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     merge += " \"" + part + "\"";

@@ -17,12 +17,19 @@ namespace {
 
 std::string trainAndSave(const TempDir& dir) {
   return "# iris: two and three segments, saved\n"
-         "open " + irisPath() + " vars=4\n"
+         "open " +
+         irisPath() +
+         " vars=4\n"
          "parameterize lower=2 upper=3 trials=5 epochs=3\n"
          "train\n"
-         "save prototypes " + dir.file("iris.wgt") + "\n"
-         "save labels " + dir.file("iris.lst") + "\n"
-         "save info " + dir.file("iris.inf") + "\n";
+         "save prototypes " +
+         dir.file("iris.wgt") +
+         "\n"
+         "save labels " +
+         dir.file("iris.lst") +
+         "\n"
+         "save info " +
+         dir.file("iris.inf") + "\n";
 }
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
@@ -40,9 +47,9 @@ TEST(BatchTrainingRun, OpenParameterizeTrainAndSaveGiveTheRunLinesAndTheFiles) {
                           [](const std::string& l) { return l.starts_with("epoch #: 3 | sum(dist^2) = "); }),
             2);
   EXPECT_TRUE(contains(r.out, "adjacency matrix:\n"));
-  for (const char* m : {"message: 150 records read.\n", "message: Training completed.\n",
-                        "message: Prototypes file written.\n", "message: Class labels written.\n",
-                        "message: Info measure written.\n"})
+  for (const char* m :
+       {"message: 150 records read.\n", "message: Training completed.\n", "message: Prototypes file written.\n",
+        "message: Class labels written.\n", "message: Info measure written.\n"})
     EXPECT_TRUE(contains(r.err, m)) << m;
   // A two-line message box gives two prefixed lines.
   EXPECT_TRUE(std::regex_search(r.err, std::regex("message: Highest wSSI = [0-9.]+\nmessage: for [23] classes\\.\n")));
@@ -71,9 +78,8 @@ TEST(BatchTrainingRun, OpenParameterizeTrainAndSaveGiveTheRunLinesAndTheFiles) {
   const auto inf = splitLines(readFile(dir.file("iris.inf")));
   ASSERT_EQ(inf.size(), 1u);
   // The one replication's final sum, as the last epoch line gave it.
-  const std::string lastEpoch = *std::find_if(out.rbegin(), out.rend(), [](const std::string& l) {
-    return l.starts_with("epoch #: 3 | ");
-  });
+  const std::string lastEpoch =
+      *std::find_if(out.rbegin(), out.rend(), [](const std::string& l) { return l.starts_with("epoch #: 3 | "); });
   const double listed = std::stod(lastEpoch.substr(lastEpoch.find('=') + 1));
   EXPECT_NEAR(std::stod(inf[0]), listed, 0.0015);
 }
@@ -155,8 +161,7 @@ TEST(BatchTrainingRun, EveryThreadCountGivesTheSameOutputAndFiles) {
     for (const char* threads : {"1", "2", "7", "64"}) {
       TempDir dir;
       const std::string text = open + script.body + "show chart\nsave labels " + dir.file("x.lst") +
-                               "\nsave prototypes " + dir.file("x.wgt") + "\nsave info " +
-                               dir.file("x.inf") + "\n";
+                               "\nsave prototypes " + dir.file("x.wgt") + "\nsave info " + dir.file("x.inf") + "\n";
       const BatchResult r = runScript(dir, text, {"--seed", "3", "--status", "--threads", threads});
       SCOPED_TRACE(std::string(script.what) + ", threads " + threads);
       ASSERT_EQ(r.status, 0) << r.err;
@@ -178,11 +183,13 @@ TEST(BatchTrainingRun, EveryThreadCountGivesTheSameOutputAndFiles) {
 
 TEST(BatchTrainingRun, RefineListsItsIterationsAndTheFilesFollowIt) {
   TempDir dir;
-  const std::string script = "open " + irisPath() + " vars=4\n"
+  const std::string script = "open " + irisPath() +
+                             " vars=4\n"
                              "parameterize lower=3 upper=3 trials=5 epochs=2\n"
                              "train\n"
                              "refine iterations=50\n"
-                             "save labels " + dir.file("refined.lst") + "\n";
+                             "save labels " +
+                             dir.file("refined.lst") + "\n";
   const BatchResult r = runScript(dir, script, {"--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto out = splitLines(r.out);
@@ -203,7 +210,9 @@ TEST(BatchTrainingRun, RefineListsItsIterationsAndTheFilesFollowIt) {
   // Without prototypes the command is not offered.
   const BatchResult early = runScript(dir, "open " + irisPath() + " vars=4\nrefine\n", {});
   EXPECT_EQ(early.status, 1);
-  EXPECT_TRUE(contains(early.err, "Analysis > Refine prototypes (batch k-means) is disabled in the menu until prototypes exist")) << early.err;
+  EXPECT_TRUE(contains(early.err,
+                       "Analysis > Refine prototypes (batch k-means) is disabled in the menu until prototypes exist"))
+      << early.err;
 }
 
 // Refining every replication of a run of four: one line each, the best
@@ -211,12 +220,17 @@ TEST(BatchTrainingRun, RefineListsItsIterationsAndTheFilesFollowIt) {
 // best last, the labels file's last column the classes listed.
 TEST(BatchTrainingRun, RefiningEveryReplicationKeepsTheBestInTheFiles) {
   TempDir dir;
-  const std::string script = "open " + irisPath() + " vars=4\n"
+  const std::string script = "open " + irisPath() +
+                             " vars=4\n"
                              "parameterize lower=3 upper=3 trials=2 epochs=2 reps=4\n"
                              "train\n"
                              "refine replications=all\n"
-                             "save labels " + dir.file("all.lst") + "\n"
-                             "save info " + dir.file("all.inf") + "\n"
+                             "save labels " +
+                             dir.file("all.lst") +
+                             "\n"
+                             "save info " +
+                             dir.file("all.inf") +
+                             "\n"
                              "compare\n";
   const BatchResult r = runScript(dir, script, {"--seed", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -319,13 +333,17 @@ TEST(BatchTrainingRun, AnInterruptStopsTheRunKeepsTheFilesWrittenAndExits130) {
     rows += "\r\n";
   }
   const std::string data = dir.write("groups.dat", rows);
-  const std::string script = "open " + data + " vars=8\n"
+  const std::string script = "open " + data +
+                             " vars=8\n"
                              "parameterize lower=2 upper=2 trials=2 epochs=2\n"
                              "train\n"
-                             "save prototypes " + dir.file("first.wgt") + "\n"
+                             "save prototypes " +
+                             dir.file("first.wgt") +
+                             "\n"
                              "parameterize lower=2 upper=12 trials=2 epochs=60\n"
                              "train\n"
-                             "save prototypes " + dir.file("second.wgt") + "\n";
+                             "save prototypes " +
+                             dir.file("second.wgt") + "\n";
   BatchOptions options;
   options.outPath = dir.file("out.txt");
   RunningBatch run({"--seed", "5", "--threads", "2", dir.write("script.vb", script)}, "", options);

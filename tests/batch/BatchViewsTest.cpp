@@ -24,8 +24,11 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
 
 TEST(BatchViews, ShowChartPrintsTheTitleAndEveryBarAndLinePointOfTheRun) {
   TempDir dir;
-  const BatchResult r = runScript(dir, openIris + "parameterize lower=1 upper=3 trials=3 epochs=2 neighbor=off\n"
-                                                  "train\nshow chart\n", {"--seed", "3"});
+  const BatchResult r = runScript(dir,
+                                  openIris +
+                                      "parameterize lower=1 upper=3 trials=3 epochs=2 neighbor=off\n"
+                                      "train\nshow chart\n",
+                                  {"--seed", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "title\tSum of distances (bars), wSSI (line)\nfoot\t# of classes (prototypes)\n"));
   const auto bars = linesStartingWith(r.out, "bar\t");
@@ -42,8 +45,10 @@ TEST(BatchViews, ShowChartPrintsTheTitleAndEveryBarAndLinePointOfTheRun) {
   EXPECT_EQ(sums[0], listed);
   EXPECT_EQ(line[0], "line\t1\t0");
   for (int k = 2; k <= 3; ++k) {
-    EXPECT_TRUE(std::regex_match(bars[static_cast<std::size_t>(k - 1)], std::regex("bar\t" + std::to_string(k) + "\t[0-9.]+")));
-    EXPECT_TRUE(std::regex_match(line[static_cast<std::size_t>(k - 1)], std::regex("line\t" + std::to_string(k) + "\t0\\.[0-9]+")));
+    EXPECT_TRUE(
+        std::regex_match(bars[static_cast<std::size_t>(k - 1)], std::regex("bar\t" + std::to_string(k) + "\t[0-9.]+")));
+    EXPECT_TRUE(std::regex_match(line[static_cast<std::size_t>(k - 1)],
+                                 std::regex("line\t" + std::to_string(k) + "\t0\\.[0-9]+")));
   }
   // The left axis runs to 1.1 times the first bar.
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("axis\t0\t([0-9.]+)\n")));
@@ -53,13 +58,14 @@ TEST(BatchViews, ShowChartPrintsTheTitleAndEveryBarAndLinePointOfTheRun) {
 TEST(BatchViews, PrototypesReadFromAFileAreShownAndRecalled) {
   TempDir dir;
   const std::string wgt = dir.write("two.wgt", " 5.006 3.428 1.462 0.246 \r\n 6.262 2.872 4.906 1.676 \r\n");
-  const BatchResult r = runScript(dir, openIris + "parameterize lower=2 upper=2\nreadprototypes " + wgt +
-                                           "\nshow prototypes\nrecall\n");
+  const BatchResult r =
+      runScript(dir, openIris + "parameterize lower=2 upper=2\nreadprototypes " + wgt + "\nshow prototypes\nrecall\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "message: 2 prototypes read.\n")) << r.err;
-  EXPECT_TRUE(contains(r.out, "var#:\t1\t2\t3\t4\n"
-                              "type 1\t5.0\t3.4\t1.5\t0.2\n"
-                              "type 2\t6.3\t2.9\t4.9\t1.7\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "var#:\t1\t2\t3\t4\n"
+                       "type 1\t5.0\t3.4\t1.5\t0.2\n"
+                       "type 2\t6.3\t2.9\t4.9\t1.7\n"))
       << r.out;
   // Recall puts each case with its nearest prototype, counted here afresh.
   const double protos[2][4] = {{5.006, 3.428, 1.462, 0.246}, {6.262, 2.872, 4.906, 1.676}};
@@ -81,8 +87,8 @@ TEST(BatchViews, PrototypesReadFromAFileAreShownAndRecalled) {
 
 TEST(BatchViews, ShowGraphPrintsTheProjectedPrototypesAndTheirConnections) {
   TempDir dir;
-  const BatchResult r = runScript(dir, openIris + "parameterize lower=3 upper=3 trials=3 epochs=3\ntrain\nshow graph\n",
-                                  {"--seed", "5"});
+  const BatchResult r =
+      runScript(dir, openIris + "parameterize lower=3 upper=3 trials=3 epochs=3\ntrain\nshow graph\n", {"--seed", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto nodes = linesStartingWith(r.out, "node\t");
   ASSERT_EQ(nodes.size(), 3u);
@@ -107,9 +113,11 @@ TEST(BatchViews, TheRadiusOfSubtractiveClusteringIsAnsweredWhenTheTrainingAsksIt
   const std::string setup = openIris + "parameterize lower=2 upper=2 epochs=1\n";
   const BatchResult given = runScript(dir, setup + "subtractive radius=0.8\ntrain\n");
   ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_TRUE(contains(given.err, "message: Random initialization will be\nmessage: replaced by initial density centers.\n"));
-  EXPECT_TRUE(contains(given.err, "input: Input the radius parameter (larger values generate fewer density centers): "
-                                  "0.8 (from the script)\n"))
+  EXPECT_TRUE(
+      contains(given.err, "message: Random initialization will be\nmessage: replaced by initial density centers.\n"));
+  EXPECT_TRUE(contains(given.err,
+                       "input: Input the radius parameter (larger values generate fewer density centers): "
+                       "0.8 (from the script)\n"))
       << given.err;
   EXPECT_TRUE(contains(given.out, "Subtractive clustering initialization:\n(Next) highest potential is ")) << given.out;
 

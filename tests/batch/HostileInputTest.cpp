@@ -40,10 +40,10 @@ struct Hostile {
   Kind kind;
   // The file (its path), the entry (its text) or the whole script.
   std::function<std::string(TempDir&)> make;
-  std::string key;   // the answer key of an entry
-  int status;        // volmar-batch's exit status
-  std::string said;  // a piece of what both front ends say ("" when they accept it)
-  bool keeps = true; // the data, shape and prototypes stay as they were
+  std::string key;    // the answer key of an entry
+  int status;         // volmar-batch's exit status
+  std::string said;   // a piece of what both front ends say ("" when they accept it)
+  bool keeps = true;  // the data, shape and prototypes stay as they were
 };
 
 std::string file(TempDir& d, const std::string& name, const std::string& text) { return d.write(name, text); }
@@ -69,8 +69,8 @@ std::vector<Hostile> table() {
          return file(d, "big.dat", s);
        },
        "", 0, "The lines of this file hold 52428800 numbers each; 4 variables were asked for.", false},
-      {"one token of 5 MB", Kind::Data, [](TempDir& d) { return file(d, "a.dat", std::string(5u << 20, '7')); },
-       "", 1, "Line 1: '7777777777777777777777777777777777777777...' is beyond the range"},
+      {"one token of 5 MB", Kind::Data, [](TempDir& d) { return file(d, "a.dat", std::string(5u << 20, '7')); }, "", 1,
+       "Line 1: '7777777777777777777777777777777777777777...' is beyond the range"},
       {"a folder", Kind::Data,
        [](TempDir& d) {
          std::filesystem::create_directory(d.file("folder.dat"));
@@ -85,18 +85,19 @@ std::vector<Hostile> table() {
          return d.file("fifo.dat");
        },
        "", 1, "Is a pipe (FIFO), not a regular file"},
-      {"NUL bytes", Kind::Data, [](TempDir& d) { return file(d, "a.dat", std::string("1 2\0 3\0\0 4\n", 11)); },
-       "", 0, "1 records read.", false},
+      {"NUL bytes", Kind::Data, [](TempDir& d) { return file(d, "a.dat", std::string("1 2\0 3\0\0 4\n", 11)); }, "", 0,
+       "1 records read.", false},
       {"blank lines after the last row", Kind::Data,
-       [](TempDir& d) { return file(d, "a.dat", "1 2 3 4\r\n5 6 7 8\r\n\r\n \t\r\n\r\n"); }, "", 0,
-       "2 records read.", false},
+       [](TempDir& d) { return file(d, "a.dat", "1 2 3 4\r\n5 6 7 8\r\n\r\n \t\r\n\r\n"); }, "", 0, "2 records read.",
+       false},
       {"last row cut short", Kind::Data, [](TempDir& d) { return file(d, "a.dat", "1 2 3 4\r\n5 6"); }, "", 0,
        "The last row held only 2 of 4 values and was left out.", false},
       {"invalid UTF-8 in data", Kind::Data, [](TempDir& d) { return file(d, "a.dat", "1 \xff\xfe 3 4\n"); }, "", 1,
        "Line 1: '\xff\xfe' is not a number."},
       {"invalid UTF-8 in a name", Kind::Data, [](TempDir& d) { return d.file("no\xff\xfe.dat"); }, "", 1,
        ": No such file or directory"},
-      {"subsample 0", Kind::Subsamples, [](TempDir& d) { 
+      {"subsample 0", Kind::Subsamples,
+       [](TempDir& d) {
          std::string s;
          for (int c = 1; c < 150; ++c) s += "1 ";
          return file(d, "s.txt", s + "0");
@@ -108,9 +109,8 @@ std::vector<Hostile> table() {
        "Case 1 has the subsample number -3"},
       {"prototypes fewer", Kind::Prototypes, [](TempDir& d) { return file(d, "p.wgt", "1 2 3"); }, "", 0,
        "The file holds 3 numbers, but 2 prototypes of 4 variables need 8", false},
-      {"prototypes more", Kind::Prototypes,
-       [](TempDir& d) { return file(d, "p.wgt", GoodPrototypes + "7 7 7 7\r\n"); }, "", 0,
-       "the numbers after the first 8 were ignored.", false},
+      {"prototypes more", Kind::Prototypes, [](TempDir& d) { return file(d, "p.wgt", GoodPrototypes + "7 7 7 7\r\n"); },
+       "", 0, "the numbers after the first 8 were ignored.", false},
       {"prototypes huge", Kind::Prototypes, [](TempDir& d) { return file(d, "p.wgt", "1e38 1 1 1\r\n1 1 1 1\r\n"); },
        "", 1, "The prototypes do not fit these data", false},
       {"prototypes overflow", Kind::Prototypes,
@@ -143,7 +143,7 @@ std::vector<Hostile> table() {
   const std::vector<std::string> texts = {"", "abc", "1e9", "-1", nines};
   const std::pair<const char*, const char*> dataEntries[] = {{"cases", "22211"}, {"vars", "22211"}};
   const std::pair<const char*, const char*> paramEntries[] = {
-      {"lower", "22211"}, {"upper", "22211"}, {"trials", "22211"}, {"epochs", "22211"},
+      {"lower", "22211"}, {"upper", "22211"}, {"trials", "22211"},   {"epochs", "22211"},
       {"rate", "22111"},  {"range", "22010"}, {"lifetime", "22111"}, {"reps", "22201"}};
   for (const auto& [key, statuses] : dataEntries)
     for (std::size_t k = 0; k < texts.size(); ++k)
@@ -154,16 +154,15 @@ std::vector<Hostile> table() {
       t.push_back({std::string(key) + "=" + texts[k].substr(0, 5), Kind::ParamEntry,
                    [v = texts[k]](TempDir&) { return v; }, key, statuses[k] - '0', ""});
   const std::vector<Hostile> scripts = {
-      {"script is a folder", Kind::Script, [](TempDir& d) { return d.path(); }, "", 2,
-       "cannot read the script " },
+      {"script is a folder", Kind::Script, [](TempDir& d) { return d.path(); }, "", 2, "cannot read the script "},
       {"script is a device", Kind::Script, [](TempDir&) { return std::string("/dev/zero"); }, "", 2,
        "cannot read the script /dev/zero: Is a character device, not a regular file"},
       {"NUL in a word", Kind::Script,
        [](TempDir& d) { return d.write("s.vb", Prelude + std::string("open iris.dat\0x vars=4\n", 24)); }, "", 2,
        "s.vb:3: the line holds the control character 0x00 at column 14"},
       {"line of 1 MB: comment", Kind::Script,
-       [](TempDir& d) { return d.write("s.vb", Prelude + "# " + std::string(1u << 20, 'c') + "\nrecall\n"); }, "",
-       1, "'recall' cannot be run now"},
+       [](TempDir& d) { return d.write("s.vb", Prelude + "# " + std::string(1u << 20, 'c') + "\nrecall\n"); }, "", 1,
+       "'recall' cannot be run now"},
       {"line of 1 MB: word", Kind::Script,
        [](TempDir& d) { return d.write("s.vb", Prelude + std::string(1u << 20, 'w') + "\n"); }, "", 2,
        "s.vb:3: unknown command 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...'"},
@@ -179,14 +178,20 @@ std::vector<Hostile> table() {
 std::string batchLine(const Hostile& h, const std::string& made) {
   const std::string q = "\"" + made + "\"";
   switch (h.kind) {
-    case Kind::Data: return "open " + q + " vars=4\n";
-    case Kind::Subsamples: return "open " + irisPath() + " vars=4 kind=ksamples subsamples=" + q + "\n";
-    case Kind::Prototypes: return "readprototypes " + q + "\nrecall\n";
+    case Kind::Data:
+      return "open " + q + " vars=4\n";
+    case Kind::Subsamples:
+      return "open " + irisPath() + " vars=4 kind=ksamples subsamples=" + q + "\n";
+    case Kind::Prototypes:
+      return "readprototypes " + q + "\nrecall\n";
     case Kind::DataEntry:
       return "open " + irisPath() + (h.key == "vars" ? "" : " vars=4") + " " + h.key + "=" + q + "\n";
-    case Kind::ParamEntry: return "parameterize " + h.key + "=" + q + "\n";
-    case Kind::Save: return "save prototypes " + q + " replace=yes\n";
-    case Kind::Script: return "";
+    case Kind::ParamEntry:
+      return "parameterize " + h.key + "=" + q + "\n";
+    case Kind::Save:
+      return "save prototypes " + q + " replace=yes\n";
+    case Kind::Script:
+      return "";
   }
   return "";
 }
@@ -232,7 +237,8 @@ struct Logic {
   }
   void run(const Hostile& h, const std::string& made) {
     switch (h.kind) {
-      case Kind::Data: return open(made, [](DataMatrixDialog&) {});
+      case Kind::Data:
+        return open(made, [](DataMatrixDialog&) {});
       case Kind::Subsamples:
         shell.openFiles.push_back(irisPath());
         shell.openFiles.push_back(made);
@@ -260,7 +266,8 @@ struct Logic {
         shell.saveFiles.push_back(made);
         if (std::error_code ec; std::filesystem::exists(made, ec)) shell.answers.push_back(Answer::Yes);
         return runCommand(ctx, prototypes2Click);
-      case Kind::Script: return;
+      case Kind::Script:
+        return;
     }
   }
 };

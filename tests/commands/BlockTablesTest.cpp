@@ -96,8 +96,8 @@ TEST_F(BlockTables, CasesOutsideTheTableAreNotCountedAndTheUserIsTold) {
   ws->KSamples = true;
   ws->BlockSize = 1;
   for (int i = 1; i <= 7; ++i) ws->SubsampleOf[i] = 1;
-  ws->SubsampleOf[2] = 21;         // no such row
-  ws->ClassLabels(5, 2) = 0;       // no such prototype
+  ws->SubsampleOf[2] = 21;    // no such row
+  ws->ClassLabels(5, 2) = 0;  // no such prototype
   ws->ClassLabels(6, 2) = 31;
   blockssamplesxPrototypescontingencytable1Click(ctx);
   EXPECT_EQ(table(), (Table{{1, 1, 2}}));
@@ -141,9 +141,9 @@ TEST_F(BlockTables, GridHoldsCellPercentagesOfAllCasesAndCountsInTheMargins) {
   ASSERT_EQ(shell.blocksTables.size(), 1u);
   // One case in 30000 is "0.00", unlike a zero count, which stays empty.
   EXPECT_EQ(shell.blocksTables[0], (GridCells{{"type#:", "1", "2", "3", "rowcount"},
-                                               {"bl(sa) 1", "0.00", "", "50.00", "15001"},
-                                               {"bl(sa) 2", "0.01", "", "49.99", "14999"},
-                                               {"colcount", "3", "0", "29997", "30000"}}));
+                                              {"bl(sa) 1", "0.00", "", "50.00", "15001"},
+                                              {"bl(sa) 2", "0.01", "", "49.99", "14999"},
+                                              {"colcount", "3", "0", "29997", "30000"}}));
 }
 
 TEST_F(BlockTables, BlocksFileFollowsTheRowsOfTheTable) {

@@ -98,19 +98,18 @@ TEST_F(BubbleMap, TheFactorScalesEveryRadius) {
     double factor;
     bool wrong;
   };
-  const Case cases[] = {{"2", 2, false},        {"0", 0, false},        {"100", 100, false},
-                        {" 0.5 ", 0.5, false},  {"100.5", 100.5, false}, {"150", 150, false},
-                        {"1e300", 1e300, false}, {"abc", 1, true},       {"-1", 1, true},
-                        {"-0.001", 1, true},    {"1e400", 1, true},     {"1e9999", 1, true},
-                        {"", 1, true}};
+  const Case cases[] = {
+      {"2", 2, false},     {"0", 0, false},         {"100", 100, false}, {" 0.5 ", 0.5, false}, {"100.5", 100.5, false},
+      {"150", 150, false}, {"1e300", 1e300, false}, {"abc", 1, true},    {"-1", 1, true},       {"-0.001", 1, true},
+      {"1e400", 1, true},  {"1e9999", 1, true},     {"", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const auto chart = run("2", c.answer);
     ASSERT_TRUE(chart);
     EXPECT_DOUBLE_EQ(chart->bubbles[79].radius, c.factor * 4 / 8);
     EXPECT_EQ(chart->bubbles[79].label, "P3");
-    EXPECT_EQ(shell.messages, c.wrong ? std::vector<std::string>{"Wrong input. Default used."}
-                                      : std::vector<std::string>{});
+    EXPECT_EQ(shell.messages,
+              c.wrong ? std::vector<std::string>{"Wrong input. Default used."} : std::vector<std::string>{});
   }
 }
 
@@ -190,15 +189,17 @@ TEST_F(BubbleMap, PrintingSaysWhetherTheChartWentToThePrinter) {
     bool confirmed, printed;
     std::vector<std::string> messages;
   };
-  const Case cases[] = {{false, true, {}}, {true, true, {"Chart sent to printer."}}, {true, false, {"Printing failed."}}};
+  const Case cases[] = {
+      {false, true, {}}, {true, true, {"Chart sent to printer."}}, {true, false, {"Printing failed."}}};
   for (const Case& c : cases) {
     shell.messages.clear();
     bool printCalled = false;
-    printchart1Click(shell, [&] { return c.confirmed; },
-                     [&] {
-                       printCalled = true;
-                       return c.printed;
-                     });
+    printchart1Click(
+        shell, [&] { return c.confirmed; },
+        [&] {
+          printCalled = true;
+          return c.printed;
+        });
     EXPECT_EQ(shell.messages, c.messages);
     EXPECT_EQ(printCalled, c.confirmed);
   }

@@ -122,17 +122,24 @@ TEST_F(Compare, LinesAndFileForIdenticalReplicationsOddRAndNoClassSizes) {
   };
   const std::vector<Case> cases = {
       // Every pair placed as always: H = M for the common partition.
-      {"identical", {{1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}}, {2, 3},
-       expectedLines("   0", "1.0000", "100.00", "   16", "16", "100.0"), " 100.000\r\n .000\r\n .000\r\n"},
+      {"identical",
+       {{1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}, {1, 1, 2, 2, 2}},
+       {2, 3},
+       expectedLines("   0", "1.0000", "100.00", "   16", "16", "100.0"),
+       " 100.000\r\n .000\r\n .000\r\n"},
       // R = 5, k = 0..2: the pair (1,2) is together 3 times, (1,3) and
       // (2,3) twice: d = 2 for all three.
       {"R odd",
        {{1, 1, 1}, {1, 1, 2}, {1, 1, 2}, {1, 2, 2}, {1, 2, 1}},
        {3},
        // D = 6, H = 7, T = 15, Dmax = 6, M = 5 * 3 = 15.
-       expectedLines("   6", ".6000", ".00", "   7", "15", "46.67"), " .000\r\n .000\r\n 100.000\r\n"},
+       expectedLines("   6", ".6000", ".00", "   7", "15", "46.67"),
+       " .000\r\n .000\r\n 100.000\r\n"},
       // K = 0 (parameters entered again): no maximum, percentage 0.
-      {"K = 0", {{1, 1, 2}, {1, 2, 2}}, {}, expectedLines("   2", ".6667", "33.33", "   2", "0", ".0"),
+      {"K = 0",
+       {{1, 1, 2}, {1, 2, 2}},
+       {},
+       expectedLines("   2", ".6667", "33.33", "   2", "0", ".0"),
        " 33.333\r\n 66.667\r\n"},
   };
   for (const Case& c : cases) {

@@ -69,8 +69,7 @@ class Session {
     const auto add = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
     for (int i = 1; i <= ws->NumCases; ++i) add(ws->DataMatrix.row(i), sizeof(float) * 4);
     for (int p = 1; p <= ws->NumPrototypes; ++p) add(ws->Prototypes.row(p), sizeof(float) * 4);
-    for (const int v : {ws->NumCases, ws->NumVars, ws->NumPrototypes, ws->BlockSize, ws->NumTrials})
-      add(&v, sizeof v);
+    for (const int v : {ws->NumCases, ws->NumVars, ws->NumPrototypes, ws->BlockSize, ws->NumTrials}) add(&v, sizeof v);
     for (const bool b : {ws->KBlocks, ws->KSamples, ws->CaseFirst}) add(&b, sizeof b);
     return s;
   }
@@ -195,8 +194,9 @@ TEST(DialogNumbers, OverflowIsBeyondTheRangeAndUnderflowReadsAsZero) {
   } cases[] = {
       {4, "1e5000", "'1e5000' is beyond the range of the values that can be held.\r\nPlease correct the entry."},
       {5, "1e400", "'1e400' is beyond the range of the values that can be held.\r\nPlease correct the entry."},
-      {6, "1e-5000", "The lifetime parameter must be above 0 and below 127; '1e-5000' was entered.\r\n"
-                     "Please correct the entry."},
+      {6, "1e-5000",
+       "The lifetime parameter must be above 0 and below 127; '1e-5000' was entered.\r\n"
+       "Please correct the entry."},
       {3, "99999999999", "The # of training epochs must be from 1 to "},
   };
   for (const Case& c : cases) {

@@ -80,13 +80,24 @@ TEST_F(Import, ReadsEveryShapeOfCsvFile) {
   const ShapeCase cases[] = {
       {"quoted separators, quotes and a line break",
        "id,name,q1\n1,\"Smith, \"\"Jo\"\"\nLondon\",2.5\n\"2,b\",x,3\n",
-       {"q1"}, {{2.5f}, {3.0f}}, {"1", "2,b"}},
-      {"byte order mark and CR LF", "\xEF\xBB\xBFid,q1,q2\r\n1,2,3\r\n2,4,5\r\n", {"q1", "q2"},
-       {{2, 3}, {4, 5}}, {"1", "2"}},
-      {"semicolon with decimal commas", "id;q1;q2\n10;1,5;-2,25\n11;3;1e2\n", {"q1", "q2"},
-       {{1.5f, -2.25f}, {3, 100}}, {"10", "11"}},
-      {"tab with decimal commas and blanks around numbers", "id\tq1\tq2\nA\t 0,5 \t7\nB\t1\t2\n", {"q2", "q1"},
-       {{7, 0.5f}, {2, 1}}, {"A", "B"}},
+       {"q1"},
+       {{2.5f}, {3.0f}},
+       {"1", "2,b"}},
+      {"byte order mark and CR LF",
+       "\xEF\xBB\xBFid,q1,q2\r\n1,2,3\r\n2,4,5\r\n",
+       {"q1", "q2"},
+       {{2, 3}, {4, 5}},
+       {"1", "2"}},
+      {"semicolon with decimal commas",
+       "id;q1;q2\n10;1,5;-2,25\n11;3;1e2\n",
+       {"q1", "q2"},
+       {{1.5f, -2.25f}, {3, 100}},
+       {"10", "11"}},
+      {"tab with decimal commas and blanks around numbers",
+       "id\tq1\tq2\nA\t 0,5 \t7\nB\t1\t2\n",
+       {"q2", "q1"},
+       {{7, 0.5f}, {2, 1}},
+       {"A", "B"}},
       {"empty lines and a last line without its end", "id,q1\n\n1,2\n\r\n2,3", {"q1"}, {{2}, {3}}, {"1", "2"}},
   };
   for (const ShapeCase& c : cases) {
@@ -110,9 +121,8 @@ TEST_F(Import, ReadsEveryShapeOfCsvFile) {
 }
 
 TEST_F(Import, ListsTheVariablesWithTypesAndMissingCounts) {
-  ASSERT_TRUE(import("id;name;q1;q2\n1;Ann;1,5;NA\n2;Bob;;3\n3;\"Cy\";2;4\n", [](ImportOptions& o) {
-    o.variables = {"q2"};
-  }));
+  ASSERT_TRUE(
+      import("id;name;q1;q2\n1;Ann;1,5;NA\n2;Bob;;3\n3;\"Cy\";2;4\n", [](ImportOptions& o) { o.variables = {"q2"}; }));
   ASSERT_TRUE(scanned);
   EXPECT_EQ(scanned->separator, ';');
   EXPECT_TRUE(scanned->decimalComma);
@@ -138,8 +148,9 @@ TEST_F(Import, LeavesOutCasesWithMissingValuesAndKeepsTheirPlace) {
   EXPECT_EQ(row(2), (std::vector<float>{4, 5, 6}));
   EXPECT_EQ(ctx.names.caseOfRow, (std::vector<int>{1, 0, 0, 2, 0}));
   ASSERT_FALSE(shell.messages.empty());
-  EXPECT_EQ(shell.messages[0], "2 cases read, 3 left out for missing values (5 rows in the file).\r\n"
-                               "Missing most often: a (2), c (2), b (1).");
+  EXPECT_EQ(shell.messages[0],
+            "2 cases read, 3 left out for missing values (5 rows in the file).\r\n"
+            "Missing most often: a (2), c (2), b (1).");
   EXPECT_TRUE(shell.enabled(MenuItem::Parameterize1));
   EXPECT_EQ(shell.status(), "Done.");
 }
@@ -171,8 +182,9 @@ TEST_F(Import, WarnsOfRepeatedAndMissingIds) {
   }));
   EXPECT_EQ(ws->NumCases, 4);
   ASSERT_EQ(shell.messages.size(), 3u);
-  EXPECT_EQ(shell.messages[1], "The ID 'A' of line 4 repeats that of line 2.\r\n"
-                               "1 row repeats an earlier ID: segments cannot be merged back by 'id' alone.");
+  EXPECT_EQ(shell.messages[1],
+            "The ID 'A' of line 4 repeats that of line 2.\r\n"
+            "1 row repeats an earlier ID: segments cannot be merged back by 'id' alone.");
   EXPECT_EQ(shell.messages[2], "1 row has no ID (the first on line 5).");
 }
 
@@ -198,14 +210,20 @@ TEST_F(Import, RefusesWhatItCannotReadAndChangesNothing) {
        "Line 3: 'two' in the variable 'a' is neither a number nor a missing code.\r\nNothing was imported."},
       {"a string variable chosen", "name,a\nAnn,2\n", [](ImportOptions& o) { o.variables = {"name"}; },
        "Line 2: 'Ann' in the variable 'name' is neither a number nor a missing code.\r\nNothing was imported."},
-      {"a header only", "a,b\r\n", {}, "The file holds no data.\r\nImport a file with a header line and at least one row of values."},
-      {"every case missing", "a,b\n1,\n,2\n", {},
+      {"a header only",
+       "a,b\r\n",
+       {},
+       "The file holds no data.\r\nImport a file with a header line and at least one row of values."},
+      {"every case missing",
+       "a,b\n1,\n,2\n",
+       {},
        "No case is complete: every row lacks a value of the chosen variables.\r\nNothing was imported."},
-      {"more complete cases than the limit", tooMany, {},
+      {"more complete cases than the limit",
+       tooMany,
+       {},
        "The file holds 30001 complete cases; at most 30000 can be imported.\r\nNothing was imported. Cut the file "
        "into parts of at most 30000 cases (for example by region or wave) and import them one by one."},
-      {"an unknown variable", "a\n1\n", [](ImportOptions& o) { o.variables = {"b"}; },
-       "The file has no variable 'b'."},
+      {"an unknown variable", "a\n1\n", [](ImportOptions& o) { o.variables = {"b"}; }, "The file has no variable 'b'."},
       {"the ID as data", "a\n1\n", [](ImportOptions& o) { o.id = "a"; },
        "'a' is the ID and cannot also be a data variable."},
       {"a subsample number out of range", "g,a\n1,1\n21,2\n",
@@ -215,9 +233,13 @@ TEST_F(Import, RefusesWhatItCannotReadAndChangesNothing) {
        },
        "Line 3: '21' in the variable 'g' is no subsample number; subsample numbers must be whole numbers "
        "from 1 to 20.\r\nNothing was imported."},
-      {"an open quote", "a\n\"1\n2\n", {},
+      {"an open quote",
+       "a\n\"1\n2\n",
+       {},
        "Line 2 is not valid CSV: a field in quotes is not closed before the end of the file"},
-      {"a number too large", "a\n1e39\n", {},
+      {"a number too large",
+       "a\n1e39\n",
+       {},
        "Line 2: '1e39' in the variable 'a' is out of range.\r\nNothing was imported."},
   };
   for (const Refusal& r : refusals) {
@@ -270,11 +292,17 @@ TEST_F(Import, KBlocksLeaveOutWholeRespondents) {
   const Case cases[] = {
       // Respondents 1 (rows 1-2), 2 (rows 3-4), 3 (rows 5-6); respondent 2
       // lacks b in block 2.
-      {"measurements within cases", "a,b\n11,1\n12,1\n21,1\n22,\n31,1\n32,1\n", true, {11, 12, 31, 32},
+      {"measurements within cases",
+       "a,b\n11,1\n12,1\n21,1\n22,\n31,1\n32,1\n",
+       true,
+       {11, 12, 31, 32},
        {1, 2, 0, 0, 3, 4}},
       // Block 1 of respondents 1-3, then their block 2; respondent 2 lacks b
       // in block 1.
-      {"cases within measurements", "a,b\n11,1\n21,\n31,1\n12,1\n22,1\n32,1\n", false, {11, 31, 12, 32},
+      {"cases within measurements",
+       "a,b\n11,1\n21,\n31,1\n12,1\n22,1\n32,1\n",
+       false,
+       {11, 31, 12, 32},
        {1, 0, 2, 3, 0, 4}},
   };
   for (const Case& c : cases) {
@@ -286,7 +314,8 @@ TEST_F(Import, KBlocksLeaveOutWholeRespondents) {
       o.caseFirst = c.caseFirst;
     })) << shell.messages.back();
     EXPECT_EQ(ws->NumCases, 4);
-    for (std::size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(ws->DataMatrix(static_cast<int>(i) + 1, 1), c.kept[i]) << i;
+    for (std::size_t i = 0; i < c.kept.size(); ++i)
+      EXPECT_EQ(ws->DataMatrix(static_cast<int>(i) + 1, 1), c.kept[i]) << i;
     EXPECT_EQ(ctx.names.caseOfRow, c.caseOfRow);
     EXPECT_EQ(shell.messages.front(),
               "4 cases read, 2 left out for missing values (6 rows in the file).\r\nMissing most often: b (1).\r\n"

@@ -41,9 +41,9 @@ TEST_F(OpenCommand, DropsTheRestOfALineAfterTheLastNumberOfARow) {
     EXPECT_EQ(ws->DataMatrix(i, 1), 1.0f);
     EXPECT_EQ(ws->DataMatrix(i, 2), 2.0f);
   }
-  EXPECT_EQ(shell.messages, (std::vector<std::string>{
-                                "3 records read.",
-                                "The lines of this file hold 3 numbers each; 2 variables were asked for."}));
+  EXPECT_EQ(shell.messages,
+            (std::vector<std::string>{"3 records read.",
+                                      "The lines of this file hold 3 numbers each; 2 variables were asked for."}));
   EXPECT_TRUE(shell.enabled(MenuItem::Parameterize1));
   EXPECT_EQ(shell.statuses, (std::vector<std::string>{"Read data...", "Done."}));
 }
@@ -90,16 +90,37 @@ TEST_F(OpenCommand, TheEndOfTheFileAddsNoRowAndACutShortRowIsLeftOut) {
       {"blank lines", twoRows + "\r\n\r\n\r\n", "30000", "2", 2, two},
       {"lines of blanks and tabs", twoRows + "\r\n \t \r\n\t\n   ", "30000", "2", 2, two},
       {"blank lines before a Ctrl-Z", twoRows + "\r\n\r\n\x1a" + "5 6\r\n", "30000", "2", 2, two},
-      {"last row cut short", "1 2 3\n4", "30000", "3", 1,
+      {"last row cut short",
+       "1 2 3\n4",
+       "30000",
+       "3",
+       1,
        {"1 records read.\r\nThe last row held only 1 of 3 values and was left out."}},
-      {"cut short, then blank lines", "1 2 3\n4 5\n\n  \n", "30000", "3", 1,
+      {"cut short, then blank lines",
+       "1 2 3\n4 5\n\n  \n",
+       "30000",
+       "3",
+       1,
        {"1 records read.\r\nThe last row held only 2 of 3 values and was left out."}},
-      {"a row over two lines cut short", "1 2\n3 4\n5 6\n7\n", "30000", "4", 1,
+      {"a row over two lines cut short",
+       "1 2\n3 4\n5 6\n7\n",
+       "30000",
+       "4",
+       1,
        {"1 records read.\r\nThe last row held only 3 of 4 values and was left out."}},
-      {"a short row beyond the cases asked for", twoRows + "\r\n5\r\n", "2", "2", 2,
-       {"2 records read.", "The file holds more numbers after case 2, the last of the 2 cases asked for; "
-                           "they were not read."}},
-      {"a short row within the cases asked for", twoRows + "\r\n5\r\n", "3", "2", 2,
+      {"a short row beyond the cases asked for",
+       twoRows + "\r\n5\r\n",
+       "2",
+       "2",
+       2,
+       {"2 records read.",
+        "The file holds more numbers after case 2, the last of the 2 cases asked for; "
+        "they were not read."}},
+      {"a short row within the cases asked for",
+       twoRows + "\r\n5\r\n",
+       "3",
+       "2",
+       2,
        {"2 records read.\r\nThe last row held only 1 of 2 values and was left out."}},
   };
   for (const Case& c : cases) {
@@ -120,9 +141,9 @@ TEST_F(OpenCommand, AFileOfOneCutShortRowHoldsNoData) {
   ws->NumCases = 5;
   ws->NumVars = 2;
   open("1 2\r\n", "30000", "3");
-  EXPECT_EQ(shell.messages, (std::vector<std::string>{
-                                "0 records read.\r\nThe last row held only 2 of 3 values and was left out.",
-                                "The file holds no data.\r\nOpen a file with at least one row of numbers."}));
+  EXPECT_EQ(shell.messages,
+            (std::vector<std::string>{"0 records read.\r\nThe last row held only 2 of 3 values and was left out.",
+                                      "The file holds no data.\r\nOpen a file with at least one row of numbers."}));
   EXPECT_EQ(ws->NumCases, 5);
   EXPECT_EQ(ws->NumVars, 2);
   EXPECT_FALSE(shell.enabled(MenuItem::Parameterize1));
@@ -171,17 +192,15 @@ TEST_F(OpenCommand, KSamplesAsksForTheSubsampleFileEvenAfterACancelledDataFile) 
   shell.openFiles.push_back("");  // data file cancelled
   shell.openFiles.push_back(dir.write("sub.txt", "1 2\r\n2\r\n"));
   runCommand(ctx, open1Click);
-  EXPECT_EQ(shell.messages,
-            (std::vector<std::string>{
-                "A filename for reading the subsample\r\naffiliation of each case will be asked next.",
-                "Subsample indicator read."}));
+  EXPECT_EQ(shell.messages, (std::vector<std::string>{
+                                "A filename for reading the subsample\r\naffiliation of each case will be asked next.",
+                                "Subsample indicator read."}));
   EXPECT_EQ(ws->SubsampleOf[1], 1);
   EXPECT_EQ(ws->SubsampleOf[2], 2);
   EXPECT_EQ(ws->SubsampleOf[3], 2);
   EXPECT_EQ(ws->NumCases, 3);
   EXPECT_TRUE(ws->KSamples);
-  EXPECT_EQ(shell.statuses,
-            (std::vector<std::string>{"Read data...", "Done.", "Read subsample info...", "Done."}));
+  EXPECT_EQ(shell.statuses, (std::vector<std::string>{"Read data...", "Done.", "Read subsample info...", "Done."}));
   ASSERT_EQ(shell.openDialogsShown.size(), 2u);
   EXPECT_EQ(shell.openDialogsShown[1].filterIndex, 5);
   EXPECT_EQ(shell.openDialogsShown[1].fileName, "*.*");

@@ -89,9 +89,8 @@ TEST_F(Parameters, LowerAboveUpperKeepsTheDialogOpenAfterTheReplicationMessage) 
   parameterize({{0, "5"}, {1, "2"}, {7, "3"}}, &closed);
   EXPECT_FALSE(closed);
   EXPECT_EQ(shell.messages,
-            (std::vector<std::string>{
-                "Replication runs require\r\na constant # of prototypes!\r\nReps set to unity.",
-                "Lower <= upper required; re-enter."}));
+            (std::vector<std::string>{"Replication runs require\r\na constant # of prototypes!\r\nReps set to unity.",
+                                      "Lower <= upper required; re-enter."}));
   EXPECT_FALSE(shell.enabled(MenuItem::Run1));
   EXPECT_FALSE(ws->ParamsEntered);
   // Closed however it was: Initialize is enabled and no prototypes are current.
@@ -107,9 +106,9 @@ TEST_F(Parameters, ANonNumericEntryKeepsTheEntriesBeforeIt) {
   EXPECT_EQ(ws->LowerLimit, 2);
   EXPECT_EQ(ws->UpperLimit, 3);
   EXPECT_EQ(ws->NumTrials, 7);
-  EXPECT_EQ(ws->NumEpochs, 50);             // previous value
-  EXPECT_EQ(ws->InitLearningRate, 0.3);     // previous value
-  EXPECT_EQ(ws->NumReplications, 1);        // previous value, no reps message
+  EXPECT_EQ(ws->NumEpochs, 50);          // previous value
+  EXPECT_EQ(ws->InitLearningRate, 0.3);  // previous value
+  EXPECT_EQ(ws->NumReplications, 1);     // previous value, no reps message
   EXPECT_EQ(shell.messages.size(), 1u);
   EXPECT_TRUE(closed);
 }
@@ -174,9 +173,8 @@ TEST_F(Parameters, SelectingTanimotoTakesEffectWithoutOk) {
 
 TEST_F(Parameters, RefusesValuesTheTrainingCannotUse) {
   const std::vector<std::pair<int, const char*>> bad = {
-      {0, "0"},    {0, "31"},  {1, "31"},   {2, "-1"},  {3, "0"},    {4, "0"},
-      {4, "1"},    {4, "-0.1"}, {5, "0"},   {6, "0"},   {6, "127"},  {7, "51"},
-      {3, "14316558"},  // 150 cases x epochs beyond 32 bits
+      {0, "0"},    {0, "31"}, {1, "31"}, {2, "-1"},  {3, "0"},  {4, "0"},        {4, "1"},
+      {4, "-0.1"}, {5, "0"},  {6, "0"},  {6, "127"}, {7, "51"}, {3, "14316558"},  // 150 cases x epochs beyond 32 bits
   };
   for (const auto& [field, text] : bad) {
     ScriptedShell sh;
@@ -223,8 +221,8 @@ TEST(StartUp, MainWindowCreationSetsMenusStatusAndChart) {
   EXPECT_EQ(shell.status(), "Status...");
   EXPECT_EQ(shell.chartTitle, "Sum of distances (bars), wSSI (line)");
   EXPECT_EQ(shell.chartFoot, "# of classes (prototypes)");
-  for (MenuItem m : {MenuItem::Parameterize1, MenuItem::Run1, MenuItem::Compareoverreplications1,
-                     MenuItem::Adjacencygraph1, MenuItem::BlockssamplesxPrototypescontingencytable1,
-                     MenuItem::Adjgraphforselectedblockssamples1})
+  for (MenuItem m :
+       {MenuItem::Parameterize1, MenuItem::Run1, MenuItem::Compareoverreplications1, MenuItem::Adjacencygraph1,
+        MenuItem::BlockssamplesxPrototypescontingencytable1, MenuItem::Adjgraphforselectedblockssamples1})
     EXPECT_FALSE(shell.enabled(m));
 }

@@ -140,7 +140,8 @@ TEST_F(Printing, AGraphNotYetProjectedIsRefusedBeforeThePrintDialog) {
     sh.printDialogs = {true};
     runCommand(cx, printAdjacencygraph1Click);
     EXPECT_EQ(sh.events, std::vector<std::string>{"message"});
-    EXPECT_EQ(sh.messages, std::vector<std::string>{"No adjacency graph to print:\r\ntrain first with neighbor update on."});
+    EXPECT_EQ(sh.messages,
+              std::vector<std::string>{"No adjacency graph to print:\r\ntrain first with neighbor update on."});
     EXPECT_EQ(sh.graphsPrinted, 0);
   }
 }

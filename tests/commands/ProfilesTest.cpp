@@ -138,9 +138,8 @@ TEST_F(Profiles, ChartFilesAreNamedByTheirKindAndWrittenThroughTheSaveProcedure)
   // A renderer that fails leaves the old file as it was.
   shell.saveFiles.push_back(file);
   shell.answers.push_back(Answer::Yes);
-  EXPECT_FALSE(saveProfileChart(shell, dialog, [](ChartFileKind) -> std::string {
-    throw std::runtime_error("the chart could not be drawn");
-  }));
+  EXPECT_FALSE(saveProfileChart(
+      shell, dialog, [](ChartFileKind) -> std::string { throw std::runtime_error("the chart could not be drawn"); }));
   EXPECT_EQ(shell.messages.back(), "Could not write to file.\r\nthe chart could not be drawn");
   EXPECT_EQ(volmar::test::readFile(file), "<svg/>");
 }

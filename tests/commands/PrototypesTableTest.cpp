@@ -31,9 +31,8 @@ TEST(PrototypesTable, RowsAreTypesAndValuesRoundToOneDecimal) {
   ws->Prototypes(2, 1) = -3.25f;
   ws->Prototypes(2, 2) = 123.46f;
   ws->Prototypes(2, 3) = 0;
-  EXPECT_EQ(prototypesTableCells(*ws), (Cells{{"var#:", "1", "2", "3"},
-                                             {"type 1", "12.0", "1.0", "0.0"},
-                                             {"type 2", "-3.3", "123.5", "0.0"}}));
+  EXPECT_EQ(prototypesTableCells(*ws),
+            (Cells{{"var#:", "1", "2", "3"}, {"type 1", "12.0", "1.0", "0.0"}, {"type 2", "-3.3", "123.5", "0.0"}}));
 }
 
 TEST(PrototypesTable, CountersBeyondTheArraysAreHeldToThem) {

@@ -102,12 +102,11 @@ TEST_F(ReadingPrototypes, MissingNumbersReadAsZeroAndTheUserIsWarned) {
   read("1 2 3 4 5\r\n");
   EXPECT_EQ(ws->Prototypes(3, 1), 5.0f);
   EXPECT_EQ(ws->Prototypes(3, 2), 0.0f);
-  EXPECT_EQ(shell.messages,
-            (std::vector<std::string>{
-                "3 prototypes read.",
-                "The file holds 5 numbers, but 3 prototypes of 2 variables need 6:\r\n"
-                "the missing values were read as 0.\r\n"
-                "The file was probably written for other data or another number of prototypes."}));
+  EXPECT_EQ(shell.messages, (std::vector<std::string>{
+                                "3 prototypes read.",
+                                "The file holds 5 numbers, but 3 prototypes of 2 variables need 6:\r\n"
+                                "the missing values were read as 0.\r\n"
+                                "The file was probably written for other data or another number of prototypes."}));
   EXPECT_TRUE(shell.enabled(MenuItem::Recall));
   EXPECT_EQ(shell.status(), "Done.");
 }
@@ -119,12 +118,11 @@ TEST_F(ReadingPrototypes, ExtraNumbersAreIgnoredAndTheUserIsWarned) {
   EXPECT_EQ(ws->Prototypes(1, 1), 1.0f);
   EXPECT_EQ(ws->Prototypes(1, 2), 2.0f);
   EXPECT_EQ(ws->Prototypes(2, 1), 9.0f);
-  EXPECT_EQ(shell.messages,
-            (std::vector<std::string>{
-                "1 prototypes read.",
-                "The file holds 3 numbers, but 1 prototype of 2 variables needs 2:\r\n"
-                "the numbers after the first 2 were ignored.\r\n"
-                "The file was probably written for other data or another number of prototypes."}));
+  EXPECT_EQ(shell.messages, (std::vector<std::string>{
+                                "1 prototypes read.",
+                                "The file holds 3 numbers, but 1 prototype of 2 variables needs 2:\r\n"
+                                "the numbers after the first 2 were ignored.\r\n"
+                                "The file was probably written for other data or another number of prototypes."}));
 }
 
 TEST_F(ReadingPrototypes, ATokenThatIsNoNumberStopsTheReadingAndChangesNothing) {
@@ -187,5 +185,8 @@ TEST(NumberTokens, AreRunsAboveBlankUpToCtrlZ) {
   EXPECT_EQ(countNumberTokens(" \r\n\t"), 0);
   EXPECT_EQ(countNumberTokens("1"), 1);
   EXPECT_EQ(countNumberTokens(" 1.000 -2.250\r\n10.000 \r\n"), 3);
-  EXPECT_EQ(countNumberTokens("1\x01" "2\x1a" "3 4"), 2);
+  EXPECT_EQ(countNumberTokens("1\x01"
+                              "2\x1a"
+                              "3 4"),
+            2);
 }

@@ -53,8 +53,7 @@ TEST_F(Recalling, ListsTheSumOfDistancesAndTheClassSharesAfterWhatTheListHeld) {
   runCommand(ctx, recallClick);
   // Squared distances .25 + .25 + 1 + 1 + 0; classes of 2 and 3 cases.
   EXPECT_EQ(shell.lines, (std::vector<std::string>{"earlier output", "sum(dist^2) = 2.500", " ", "   Recall:",
-                                                   "   Size of classes:", "class #1: 40.00%",
-                                                   "class #2: 60.00%"}));
+                                                   "   Size of classes:", "class #1: 40.00%", "class #2: 60.00%"}));
   EXPECT_EQ(ws->SumDist[2], 2.5);
   EXPECT_EQ(ws->ClassSize[1], 2);
   EXPECT_EQ(ws->ClassSize[2], 3);
@@ -65,8 +64,8 @@ TEST_F(Recalling, ListsTheSumOfDistancesAndTheClassSharesAfterWhatTheListHeld) {
   }
   EXPECT_EQ(shell.statuses, (std::vector<std::string>{"Classify...", "Done."}));
   EXPECT_EQ(shell.events,
-            (std::vector<std::string>{"line", "select", "repaint", "status", "line", "line", "line", "line",
-                                      "select", "repaint", "line", "select", "repaint", "status"}));
+            (std::vector<std::string>{"line", "select", "repaint", "status", "line", "line", "line", "line", "select",
+                                      "repaint", "line", "select", "repaint", "status"}));
   EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -126,8 +125,8 @@ TEST_F(Recalling, ClassifiesNewDataWithPrototypesReadFromAFile) {
   ASSERT_TRUE(shell.enabled(MenuItem::Recall));
   runCommand(ctx, recallClick);
   EXPECT_EQ(std::vector<std::string>(shell.lines.begin(), shell.lines.end()),
-            (std::vector<std::string>{"sum(dist^2) = 1.000", " ", "   Recall:", "   Size of classes:",
-                                      "class #1: 50.00%", "class #2: 50.00%"}));
+            (std::vector<std::string>{"sum(dist^2) = 1.000", " ",
+                                      "   Recall:", "   Size of classes:", "class #1: 50.00%", "class #2: 50.00%"}));
 }
 
 TEST_F(Recalling, IsRefusedWhileNoPrototypesAreCurrent) {
@@ -158,7 +157,9 @@ TEST_F(Recalling, IsRefusedWhenTheDistancesAreBeyondTheWinnerSearch) {
   ws->SumDist[1] = 7;
   runCommand(ctx, recallClick);
   ASSERT_EQ(shell.messages.size(), 1u);
-  EXPECT_EQ(shell.messages[0].rfind("The squared distances between the data and the prototypes can reach 39999600001,", 0), 0u)
+  EXPECT_EQ(
+      shell.messages[0].rfind("The squared distances between the data and the prototypes can reach 39999600001,", 0),
+      0u)
       << shell.messages[0];
   EXPECT_NE(shell.messages[0].find("The prototypes do not fit these data"), std::string::npos);
   EXPECT_TRUE(shell.lines.empty());

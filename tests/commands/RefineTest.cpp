@@ -153,7 +153,8 @@ TEST_F(Refining, ASingleCaseMoveThatTheIterationsCannotMakeLowersTheSum) {
   // Case 2 (at 10) is nearer 5 than 16, but moving it to the large class
   // costs 36 * 25998 / 25999 there and saves 50 in its own.
   EXPECT_NEAR(ws->SumDist[2], 36.0 * (cases - 2) / (cases - 1), 2e-3);
-  EXPECT_NE(std::find(shell.lines.begin(), shell.lines.end(), "   moves 1 (1 cases moved): " + sumOfDistancesText(ws->SumDist[2])),
+  EXPECT_NE(std::find(shell.lines.begin(), shell.lines.end(),
+                      "   moves 1 (1 cases moved): " + sumOfDistancesText(ws->SumDist[2])),
             shell.lines.end());
   const auto sums = iterationSums();
   for (std::size_t i = 1; i < sums.size(); ++i) EXPECT_LE(sums[i], sums[i - 1]) << i;
@@ -194,7 +195,8 @@ TEST_F(Refining, EstimatesTheRemovalOfAPrototypeAndTheSplitOfAClassAsRecountedBy
     const double mx = mean(from, to, 1), my = mean(from, to, 2);
     double s = 0;
     for (int c = from; c <= to; ++c)
-      s += (ws->DataMatrix(c, 1) - mx) * (ws->DataMatrix(c, 1) - mx) + (ws->DataMatrix(c, 2) - my) * (ws->DataMatrix(c, 2) - my);
+      s += (ws->DataMatrix(c, 1) - mx) * (ws->DataMatrix(c, 1) - mx) +
+           (ws->DataMatrix(c, 2) - my) * (ws->DataMatrix(c, 2) - my);
     return s;
   };
   prototypes({{static_cast<float>(mean(1, 80, 1)), static_cast<float>(mean(1, 80, 2))},
@@ -223,8 +225,9 @@ TEST_F(Refining, GivesTheSameBitsOnOneAndTwoThreads) {
   runCommand(ctx, refineClick);
   const auto lines = shell.lines;
   std::vector<float> one(w.Prototypes.row(1), w.Prototypes.row(1) + 2);
-  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   swap 1 ", 0) == 0; }),
-            lines.end());
+  EXPECT_NE(
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   swap 1 ", 0) == 0; }),
+      lines.end());
   prototypes({{0, 0}, {0.2f, 0.2f}, {2, 2.5f}, {5, 5}, {5.2f, 5.2f}});
   shell.lines.clear();
   setRefineThreads(2);
@@ -405,7 +408,8 @@ void fillData(Workspace& w, int cases, int vars, bool whole, std::uint32_t seed)
 // against every class, the means kept in double as the routine keeps them.
 int plainMoves(Workspace& w, std::vector<std::int8_t>& labels, int passes, double enough) {
   const int n = w.NumPrototypes, nv = w.NumVars;
-  std::vector<std::vector<double>> mean(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(nv), 0.0));
+  std::vector<std::vector<double>> mean(static_cast<std::size_t>(n),
+                                        std::vector<double>(static_cast<std::size_t>(nv), 0.0));
   std::vector<int> size(static_cast<std::size_t>(n), 0);
   for (int c = 1; c <= w.NumCases; ++c) {
     auto& m = mean[static_cast<std::size_t>(labels[static_cast<std::size_t>(c - 1)] - 1)];
@@ -426,8 +430,9 @@ int plainMoves(Workspace& w, std::vector<std::int8_t>& labels, int passes, doubl
       std::vector<double> d(static_cast<std::size_t>(n), 0.0);
       for (int j = 0; j < n; ++j)
         for (int i = 0; i < nv; ++i) {
-          const double t = static_cast<double>(w.DataMatrix(c, i + 1)) -
-                           static_cast<double>(static_cast<float>(mean[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]));
+          const double t =
+              static_cast<double>(w.DataMatrix(c, i + 1)) -
+              static_cast<double>(static_cast<float>(mean[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]));
           d[static_cast<std::size_t>(j)] += t * t;
         }
       const double removal = nk / (nk - 1.0) * d[static_cast<std::size_t>(k)];
@@ -461,7 +466,8 @@ int plainMoves(Workspace& w, std::vector<std::int8_t>& labels, int passes, doubl
   }
   for (int k = 0; k < n; ++k)
     if (size[static_cast<std::size_t>(k)] > 0)
-      for (int i = 0; i < nv; ++i) w.Prototypes(k + 1, i + 1) = static_cast<float>(mean[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]);
+      for (int i = 0; i < nv; ++i)
+        w.Prototypes(k + 1, i + 1) = static_cast<float>(mean[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]);
   return moves;
 }
 
@@ -498,7 +504,8 @@ TEST_F(Refining, PassingOverCasesChangesNoMoveAndNoClass) {
     EXPECT_EQ(labels, plain);
     for (int k = 1; k <= t.n; ++k)
       ASSERT_EQ(std::vector<float>(ws->Prototypes.row(k), ws->Prototypes.row(k) + t.vars),
-                std::vector<float>(start->Prototypes.row(k), start->Prototypes.row(k) + t.vars)) << k;
+                std::vector<float>(start->Prototypes.row(k), start->Prototypes.row(k) + t.vars))
+          << k;
 
     const RefineResult result = RefinePrototypes(*ws, 100, 2, [](const RefineStep&) {});
     std::vector<std::int8_t> fresh;

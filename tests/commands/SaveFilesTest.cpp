@@ -22,8 +22,8 @@ using namespace volmar;
 using volmar::test::ChildResult;
 using volmar::test::FileSizeLimit;
 using volmar::test::Nobody;
-using volmar::test::runInChild;
 using volmar::test::readFile;
+using volmar::test::runInChild;
 using volmar::test::ScriptedShell;
 using volmar::test::TempDir;
 
@@ -66,8 +66,7 @@ class ResultFiles : public ::testing::Test {
 
   std::vector<std::string> filesInDir() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -153,7 +152,8 @@ TEST_F(ResultFiles, NothingToSaveIsRefusedAndAnExistingFileIsLeftAsItWas) {
     w.BlockSize = 1;
   };
   const Case cases[] = {
-      {"prototypes before any", prototypes2Click, data, "No prototypes to save:\r\ntrain first, or read a prototypes file."},
+      {"prototypes before any", prototypes2Click, data,
+       "No prototypes to save:\r\ntrain first, or read a prototypes file."},
       {"labels before any training", classlabels1Click,
        [&](Workspace& w, Context& c) {
          data(w, c);
@@ -209,8 +209,8 @@ TEST_F(ResultFiles, EachCommandPresetsItsDialogAndReportsAsItWrites) {
       {prototypes2Click, "wgt", 1, "Save data...", "Prototypes file written.", false},
       {classlabels1Click, "lst", 2, "Save data...", "Class labels written.", false},
       {infooverreplications1Click, "inf", 3, "Save info measure...", "Info measure written.", true},
-      {blocksSamplesxPrototypestable2Click, "bsp", 5, "Save data...",
-       "Contingency table (abs frequencies) written.", false},
+      {blocksSamplesxPrototypestable2Click, "bsp", 5, "Save data...", "Contingency table (abs frequencies) written.",
+       false},
   };
   prototypes({{1.5f}});
   ws->NumCases = 1;
@@ -240,11 +240,10 @@ TEST_F(ResultFiles, EachCommandPresetsItsDialogAndReportsAsItWrites) {
     EXPECT_EQ(shown.defaultExt, w.ext);
     EXPECT_EQ(shown.fileName, std::string("*.") + w.ext);
     EXPECT_EQ(shown.filterIndex, w.filter);
-    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Prototypes file (*.wgt)|*.wgt",
-                                                        "Class labels file (*.lst)|*.lst",
-                                                        "Info measure file (*.inf)|*.inf",
-                                                        "Error hits file (*.err)|*.err",
-                                                        "Blocks(sample)xPrototypes|*.bsp"}));
+    EXPECT_EQ(shown.filters,
+              (std::vector<std::string>{"Prototypes file (*.wgt)|*.wgt", "Class labels file (*.lst)|*.lst",
+                                        "Info measure file (*.inf)|*.inf", "Error hits file (*.err)|*.err",
+                                        "Blocks(sample)xPrototypes|*.bsp"}));
     EXPECT_EQ(readFile(path), expected[i++]);
     EXPECT_EQ(sh.messages, (std::vector<std::string>{w.completion}));
     EXPECT_EQ(sh.statuses, (std::vector<std::string>{w.status, "Done."}));
@@ -324,7 +323,7 @@ struct FailingSave {
   std::vector<std::string> statuses;
   void (*fill)(Workspace&);
   std::vector<std::string> messagesBefore = {};  // shown before the failure
-  const char* firstLine = "";                     // the failure's own first line
+  const char* firstLine = "";                    // the failure's own first line
 };
 
 // The bubble window's "&Save chart", with a bitmap of 16 KB.
@@ -337,29 +336,39 @@ void saveBubbleChart(Context& c) {
 
 TEST_F(ResultFiles, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
   const FailingSave writers[] = {
-      {prototypes2Click, "wgt", {"Save data..."},
+      {prototypes2Click,
+       "wgt",
+       {"Save data..."},
        [](Workspace& w) {
          w.NumPrototypes = 30;
          w.NumVars = 100;
        }},
-      {classlabels1Click, "lst", {"Save data..."},
+      {classlabels1Click,
+       "lst",
+       {"Save data..."},
        [](Workspace& w) {
          w.NumCases = 3000;
          w.NumReplications = 5;
        }},
-      {infooverreplications1Click, "inf", {"Save info measure..."},
+      {infooverreplications1Click,
+       "inf",
+       {"Save info measure..."},
        [](Workspace& w) {
          w.NumReplications = 50;
          for (int r = 1; r <= 50; ++r) w.RepSumDist[r] = 1234.5 * r;
        }},
-      {blocksSamplesxPrototypestable2Click, "bsp", {"Save data..."},
+      {blocksSamplesxPrototypestable2Click,
+       "bsp",
+       {"Save data..."},
        [](Workspace& w) {
          w.BlockSize = 20;
          w.NumPrototypes = 30;
        }},
       // 26 lines of relative frequencies; the folder check before the count
       // passes, the write itself fails.
-      {compareoverreplications1Click, "err", {"Compare..."},
+      {compareoverreplications1Click,
+       "err",
+       {"Compare..."},
        [](Workspace& w) {
          w.NumCases = 4;
          w.NumReplications = 50;
@@ -460,8 +469,8 @@ TEST_F(ResultFiles, ProtectedFilesAndLinksAreHandledAsTheUserExpects) {
   giveToUser(dir.path(), 0755);
   struct Case {
     const char* what;
-    mode_t mode;        // of the existing file
-    bool throughLink;   // the save names a symbolic link to it
+    mode_t mode;       // of the existing file
+    bool throughLink;  // the save names a symbolic link to it
     bool readOnlyFolder;
     const char* error;  // part of the message; nullptr: the save succeeds
   } cases[] = {

@@ -193,10 +193,8 @@ TEST(SaveIntoNodes, DevicesAndPipesAreWrittenIntoAndNeverReplaced) {
     bool reader;        // a program reads from the pipe
     const char* error;  // part of the message; nullptr: written
   } cases[] = {
-      {"null", false, nullptr},
-      {"full", false, "No space left on device"},
-      {"fifo", true, nullptr},
-      {"fifo", false, "no reader (no program reads from this pipe)"},
+      {"null", false, nullptr},         {"full", false, "No space left on device"},
+      {"fifo", true, nullptr},          {"fifo", false, "no reader (no program reads from this pipe)"},
       {"link-to-null", false, nullptr},
   };
   for (const auto& c : cases) {
@@ -310,7 +308,9 @@ namespace {
 // An access control list as the system keeps it in the system.posix_acl_access
 // attribute: the owner, the named user, the group, the mask and the others.
 std::string aclGranting(std::uint32_t user) {
-  auto le16 = [](std::string& s, std::uint16_t v) { s.append({static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}); };
+  auto le16 = [](std::string& s, std::uint16_t v) {
+    s.append({static_cast<char>(v & 0xff), static_cast<char>(v >> 8)});
+  };
   auto le32 = [&](std::string& s, std::uint32_t v) {
     le16(s, static_cast<std::uint16_t>(v & 0xffff));
     le16(s, static_cast<std::uint16_t>(v >> 16));
@@ -320,8 +320,8 @@ std::string aclGranting(std::uint32_t user) {
   const struct {
     std::uint16_t tag, perm;
     std::uint32_t id;
-  } entries[] = {{0x01, 6, 0xffffffff}, {0x02, 6, user}, {0x04, 6, 0xffffffff}, {0x10, 6, 0xffffffff},
-                 {0x20, 4, 0xffffffff}};
+  } entries[] = {
+      {0x01, 6, 0xffffffff}, {0x02, 6, user}, {0x04, 6, 0xffffffff}, {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}};
   for (const auto& e : entries) {
     le16(acl, e.tag);
     le16(acl, e.perm);

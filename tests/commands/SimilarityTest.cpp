@@ -53,9 +53,8 @@ class Similarity : public ::testing::Test {
 // listed in pair order, pairs no case has at 0.0 after the positive ones.
 TEST_F(Similarity, TheThreeListingsRankPairsWithTheirTieRuleAndPictures) {
   points({0.4f, 0.6f, 1.9f, 2.5f, 1.0f}, {0, 1, 3, 40000});
-  EXPECT_EQ(run(statNeighborhood1Click),
-            join(NeighborhoodHeader, {"1...2:  60.0", "2...3:  40.0", "1...3:  0.0", "1...4:  0.0", "2...4:  0.0",
-                                      "3...4:  0.0"}));
+  EXPECT_EQ(run(statNeighborhood1Click), join(NeighborhoodHeader, {"1...2:  60.0", "2...3:  40.0", "1...3:  0.0",
+                                                                   "1...4:  0.0", "2...4:  0.0", "3...4:  0.0"}));
   EXPECT_EQ(ws->NeighborhoodCounts(1, 2), 3);
   EXPECT_EQ(ws->NeighborhoodCounts(2, 1), 3);
   EXPECT_EQ(ws->NeighborhoodCounts(3, 2), 2);
@@ -66,9 +65,8 @@ TEST_F(Similarity, TheThreeListingsRankPairsWithTheirTieRuleAndPictures) {
             join(DistanceHeader, {"1...2:  -1.0", "2...3:  -4.0", "1...3:  -9.0", "3...4:  -1599760009.0",
                                   "2...4:  -1599920001.0", "1...4:  -1600000000.0"}));
   // 100 * 3 / (5 * 1) = 60, 100 * 2 / (5 * 4) = 10.
-  EXPECT_EQ(run(statNbhdsquEucD1Click),
-            join(RatioHeader, {"1...2:  60.0", "2...3:  10.0", "1...3:  0.0", "1...4:  0.0", "2...4:  0.0",
-                               "3...4:  0.0"}));
+  EXPECT_EQ(run(statNbhdsquEucD1Click), join(RatioHeader, {"1...2:  60.0", "2...3:  10.0", "1...3:  0.0", "1...4:  0.0",
+                                                           "2...4:  0.0", "3...4:  0.0"}));
   // Every line is brought into view as it is appended.
   EXPECT_EQ(shell.selectCount, 18);
 }
@@ -122,7 +120,8 @@ TEST_F(Similarity, CoincidingPrototypesAreListedInWordsNotAsInfinity) {
 TEST_F(Similarity, NoPrototypesOrNoCasesGetAMessage) {
   points({1, 2}, {});
   ws->NeighborhoodCounts(1, 1) = 5;
-  for (auto command : {statNeighborhood1Click, squEuclDist1Click, statNbhdsquEucD1Click}) EXPECT_TRUE(run(command).empty());
+  for (auto command : {statNeighborhood1Click, squEuclDist1Click, statNbhdsquEucD1Click})
+    EXPECT_TRUE(run(command).empty());
   EXPECT_EQ(shell.messages.size(), 3u);
   points({}, {1, 2});
   EXPECT_TRUE(run(statNeighborhood1Click).empty());
@@ -201,7 +200,11 @@ TEST_F(Trim, AnswersThatAreNotAPositiveNumberChangeNothing) {
     std::string answer;
     std::vector<std::string> messages;
   } cases[] = {
-      {"0", {}}, {"-3", {}}, {"", {}}, {"abc", {"'abc' is not a valid floating point value"}}, {"5,5", {"'5,5' is not a valid floating point value"}},
+      {"0", {}},
+      {"-3", {}},
+      {"", {}},
+      {"abc", {"'abc' is not a valid floating point value"}},
+      {"5,5", {"'5,5' is not a valid floating point value"}},
   };
   for (const auto& c : cases) {
     shell.messages.clear();

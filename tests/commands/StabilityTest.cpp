@@ -162,8 +162,8 @@ TEST_F(Stability, TasksMergedGiveTheSingleRunAndMergeRefusesWrongParts) {
       ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(seed));
       StabilitySplit part{tasks, t, dir.file(prefix + std::to_string(t) + ".part"), false};
       runCommand(ctx, [&](Context& c) { runStability(c, s, part); });
-      EXPECT_EQ(shell.messages.back(), "Part " + std::to_string(t) + " of " + std::to_string(tasks) +
-                                           " written to " + part.partFile + ".");
+      EXPECT_EQ(shell.messages.back(),
+                "Part " + std::to_string(t) + " of " + std::to_string(tasks) + " written to " + part.partFile + ".");
       files.push_back(part.partFile);
     }
     shell.messages.clear();
@@ -189,9 +189,8 @@ TEST_F(Stability, TasksMergedGiveTheSingleRunAndMergeRefusesWrongParts) {
             "Part 2 of 3 is given twice: " + three[1] + " and " + three[1] + ".");
   // Another seed is another study.
   const std::vector<std::string> other = split(3, "o-", 1);
-  EXPECT_EQ(refused({three[0], other[1], three[2]}),
-            other[1] + " belongs to another study than " + three[0] +
-                " (other data, parameters, seed or number of tasks).");
+  EXPECT_EQ(refused({three[0], other[1], three[2]}), other[1] + " belongs to another study than " + three[0] +
+                                                         " (other data, parameters, seed or number of tasks).");
   // A part cut off is no part.
   const std::string text = test::readFile(three[1]);
   const std::string cut = dir.write("cut.part", text.substr(0, text.size() / 2));
@@ -204,7 +203,7 @@ TEST_F(Stability, SegmentsOfTheCurrentSolutionAfterTraining) {
   EXPECT_EQ(shell.messages.back(), std::string("No segments are current:") + LineBreak +
                                        "train two or more prototypes, recall or refine first.");
   EXPECT_FALSE(shell.enabled(MenuItem::Segmentsbootstrap1));
-  shell.paramDialogs.push_back([](ParamDialog& d) { 
+  shell.paramDialogs.push_back([](ParamDialog& d) {
     d.edits = {"3", "3", "10", "10", "0.3", "2", "1", "1"};
     ASSERT_TRUE(d.ok());
   });
@@ -236,7 +235,8 @@ TEST_F(Stability, DialogTextsAreCheckedAndAStopEndsTheStudyBetweenFits) {
   EXPECT_EQ(d.lower, "2");
   EXPECT_EQ(d.upper, "5");
   EXPECT_EQ(d.pairs, "100");
-  for (const auto& [lower, upper, pairs, why] : std::vector<std::tuple<const char*, const char*, const char*, std::string>>{
+  for (const auto& [lower, upper, pairs, why] :
+       std::vector<std::tuple<const char*, const char*, const char*, std::string>>{
            {"1", "5", "10", "The numbers of segments must run from 2 to 30, the lower not above the upper."},
            {"4", "3", "10", "The numbers of segments must run from 2 to 30, the lower not above the upper."},
            {"2", "31", "10", "The numbers of segments must run from 2 to 30, the lower not above the upper."},

@@ -74,10 +74,10 @@ TEST_F(SubtractiveClustering, IdenticalCasesGiveTheLowestNumberAndRepeatWhenKIsL
   EXPECT_EQ(shell.lines[7], "data point # 1");
   EXPECT_EQ(shell.lines[9], "data point # 1");
   EXPECT_EQ(shell.lines[2], "(Next) highest potential is 2.0");
-  EXPECT_EQ(shell.messages, (std::vector<std::string>{
-                                "Density center #3 has a potential of 0 or less:\r\n"
-                                "from there on the centers can repeat data points chosen before.\r\n"
-                                "A smaller radius gives more distinct density centers."}));
+  EXPECT_EQ(shell.messages,
+            (std::vector<std::string>{"Density center #3 has a potential of 0 or less:\r\n"
+                                      "from there on the centers can repeat data points chosen before.\r\n"
+                                      "A smaller radius gives more distinct density centers."}));
 }
 
 TEST_F(SubtractiveClustering, NegativeRadiusActsLikeItsAbsoluteValue) {

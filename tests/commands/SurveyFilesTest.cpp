@@ -39,8 +39,10 @@ std::string metadata(const char* type, bool withMissing) {
  {"type": "NUMERIC", "name": "id", "label": "Respondent"},
  {"type": "STRING", "name": "name", "label": "Name"},
  {"type": "NUMERIC", "name": "wave", "label": "Survey wave", "categories": [{"code": 1, "label": "Spring"}, {"code": 2, "label": "Autumn"}]},
- {"type": "NUMERIC", "name": "q1", "label": "Price rating")" + missing1 + R"(},
- {"type": "NUMERIC", "name": "q2", "label": "Quality")" + missing2 + "}]}";
+ {"type": "NUMERIC", "name": "q1", "label": "Price rating")" +
+         missing1 + R"(},
+ {"type": "NUMERIC", "name": "q2", "label": "Quality")" +
+         missing2 + "}]}";
 }
 
 class SurveyFiles : public ::testing::Test {
@@ -90,8 +92,7 @@ TEST_F(SurveyFiles, SpssFileGivesNamesLabelsTypesMissingValuesAndValueLabels) {
   // System-missing, and 97 and 98.5 in the user-missing range 97..99.
   EXPECT_EQ(file.variables[3].missing, 3);
   EXPECT_EQ(file.variables[4].missing, 1);  // the user-missing value 9
-  EXPECT_EQ(file.variables[2].valueLabels,
-            (std::vector<std::pair<double, std::string>>{{1, "Spring"}, {2, "Autumn"}}));
+  EXPECT_EQ(file.variables[2].valueLabels, (std::vector<std::pair<double, std::string>>{{1, "Spring"}, {2, "Autumn"}}));
   EXPECT_EQ(defaultImportVariables(file, "id"), (std::vector<std::string>{"wave", "q1", "q2"}));
 
   ImportOptions o;
@@ -107,8 +108,9 @@ TEST_F(SurveyFiles, SpssFileGivesNamesLabelsTypesMissingValuesAndValueLabels) {
   EXPECT_EQ(ws->SubsampleOf[1], 2);
   EXPECT_EQ(ctx.names.ids, (std::vector<std::string>{"101", "102", "103", "104", "105"}));
   EXPECT_EQ(ctx.names.caseOfRow, (std::vector<int>{0, 0, 0, 0, 1}));
-  EXPECT_EQ(shell.messages.back(), "1 case read, 4 left out for missing values (5 rows in the file).\r\n"
-                                   "Missing most often: q1 (3), q2 (1).");
+  EXPECT_EQ(shell.messages.back(),
+            "1 case read, 4 left out for missing values (5 rows in the file).\r\n"
+            "Missing most often: q1 (3), q2 (1).");
 }
 
 TEST_F(SurveyFiles, TextVariablesAreRefusedAsDataButMayBeTheId) {
@@ -174,8 +176,7 @@ write_dta(d, "haven.dta")
     // Missing: system-missing and 9 and 97.5 (SPSS), or the tagged .a and .z
     // (Stata).
     EXPECT_EQ(file.variables[5].missing, 3);
-    EXPECT_EQ(file.variables[4].valueLabels,
-              (std::vector<std::pair<double, std::string>>{{1, "North"}, {2, "South"}}));
+    EXPECT_EQ(file.variables[4].valueLabels, (std::vector<std::pair<double, std::string>>{{1, "North"}, {2, "South"}}));
     EXPECT_EQ(defaultImportVariables(file, "id"), (std::vector<std::string>{"wave", "q1", "q2"}));
 
     ws->NumCases = 9;
@@ -209,13 +210,16 @@ TEST_F(SurveyFiles, AReaderThatCrashesHangsOrFailsChangesNothing) {
   };
   const Case cases[] = {
       {"crash", "#!/bin/sh\nkill -SEGV $$\n",
-       "The reader of \"" + path + "\" ended abnormally (Segmentation fault): the file is damaged or of a kind it "
-       "cannot read.\r\nNothing was imported."},
+       "The reader of \"" + path +
+           "\" ended abnormally (Segmentation fault): the file is damaged or of a kind it "
+           "cannot read.\r\nNothing was imported."},
       {"hang", "#!/bin/sh\nexec sleep 30\n",
        "Reading \"" + path + "\" took longer than 1 seconds and was stopped.\r\nNothing was imported."},
       {"error", "#!/bin/sh\necho 'Invalid file, or file has unsupported features' >&2\nexit 1\n",
-       "The file \"" + path + "\" cannot be read: Invalid file, or file has unsupported features.\r\nNothing was imported."},
-      {"cut short", "#!/bin/sh\nprintf 'rows\\t5\\n'\n", "The file reader gave an incomplete answer for \"" + path + "\"."},
+       "The file \"" + path +
+           "\" cannot be read: Invalid file, or file has unsupported features.\r\nNothing was imported."},
+      {"cut short", "#!/bin/sh\nprintf 'rows\\t5\\n'\n",
+       "The file reader gave an incomplete answer for \"" + path + "\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +230,9 @@ TEST_F(SurveyFiles, AReaderThatCrashesHangsOrFailsChangesNothing) {
     ws->NumCases = 9;
     shell.messages.clear();
     shell.openFiles.push_back(path);
-    runCommand(ctx, [](Context& cx) { importClick(cx, {}, [](const SurveyFile&) { return std::optional(ImportOptions{}); }); });
+    runCommand(ctx, [](Context& cx) {
+      importClick(cx, {}, [](const SurveyFile&) { return std::optional(ImportOptions{}); });
+    });
     ASSERT_FALSE(shell.messages.empty());
     EXPECT_EQ(shell.messages.back(), c.message);
     EXPECT_EQ(ws->NumCases, 9);
@@ -275,7 +281,8 @@ TEST_F(SurveyFiles, SegmentsAsSpssFileReadBackWithLabelsAndSystemMissing) {
             (std::vector<std::pair<double, std::string>>{{1, "Segment 1"}, {2, "Segment 2"}, {3, "Segment 3"}}));
   const std::string csv = dir.file("back.csv");
   ASSERT_EQ(std::system(("readstat '" + path + "' '" + csv + "' >/dev/null 2>&1").c_str()), 0);
-  EXPECT_EQ(test::readFile(csv), "\"resp\",\"segment_r1\",\"segment_r2\"\n\"A7\",2.000000,3.000000\n\"B8\",,\n\"C9\",1.000000,1.000000\n");
+  EXPECT_EQ(test::readFile(csv),
+            "\"resp\",\"segment_r1\",\"segment_r2\"\n\"A7\",2.000000,3.000000\n\"B8\",,\n\"C9\",1.000000,1.000000\n");
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ class Training : public ::testing::Test {
   // Parameters as the dialog would store them.
   void params(int lower, int upper, int reps = 1, bool neighbor = true, int trials = 5, int epochs = 3) {
     ParamDialog d(ctx);
-    d.edits = {std::to_string(lower), std::to_string(upper), std::to_string(trials),
-               std::to_string(epochs), "0.3", "2", "1", std::to_string(reps)};
+    d.edits = {
+        std::to_string(lower), std::to_string(upper), std::to_string(trials), std::to_string(epochs), "0.3", "2", "1",
+        std::to_string(reps)};
     d.checkBox1 = neighbor;
     ASSERT_TRUE(d.ok());
   }
@@ -47,9 +48,8 @@ class Training : public ::testing::Test {
     return static_cast<int>(std::count(shell.lines.begin(), shell.lines.end(), line));
   }
   int countPrefix(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(shell.lines.begin(), shell.lines.end(), [&](const std::string& l) {
-      return l.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(shell.lines.begin(), shell.lines.end(),
+                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
 
   std::unique_ptr<Workspace> ws = Workspace::create();
@@ -78,8 +78,7 @@ TEST_F(Training, OnePrototypeOnly) {
       sum += d * d;
     }
   EXPECT_NEAR(ws->SumDist[1], sum, 1e-3 * sum);
-  EXPECT_EQ(shell.messages,
-            (std::vector<std::string>{"Highest wSSI = 0\r\nfor 0 classes.", "Training completed."}));
+  EXPECT_EQ(shell.messages, (std::vector<std::string>{"Highest wSSI = 0\r\nfor 0 classes.", "Training completed."}));
   EXPECT_EQ(shell.status(), "Done.");
   EXPECT_FALSE(shell.busy);
   EXPECT_EQ(shell.bars.size(), 1u);

@@ -143,8 +143,14 @@ class TrainingOnThreads : public ::testing::Test {
     CallLog shell(*ws);
     Context ctx(*ws, shell);
     ParamDialog d(ctx);
-    d.edits = {std::to_string(s.lower), std::to_string(s.upper), std::to_string(s.trials),
-               std::to_string(s.epochs), "0.3", "2", "1", std::to_string(s.reps)};
+    d.edits = {std::to_string(s.lower),
+               std::to_string(s.upper),
+               std::to_string(s.trials),
+               std::to_string(s.epochs),
+               "0.3",
+               "2",
+               "1",
+               std::to_string(s.reps)};
     d.checkBox1 = s.neighbor;
     EXPECT_TRUE(d.ok());
     ws->DistanceKind = s.distance;

@@ -278,8 +278,7 @@ TEST(DistanceRange, RefusesOnlyDistancesThatReallyReachTheLimit) {
     std::optional<double> beyond;
   } cases[] = {
       // The box diagonal is 1.28e10, the largest distance 6.4e9.
-      {"spread points", {{4e4f, 0}, {-4e4f, 0}, {0, 4e4f}, {0, -4e4f}, {2e4f, 0}, {0, 2e4f}}, {}, true,
-       std::nullopt},
+      {"spread points", {{4e4f, 0}, {-4e4f, 0}, {0, 4e4f}, {0, -4e4f}, {2e4f, 0}, {0, 2e4f}}, {}, true, std::nullopt},
       {"just below", {{0, 0}, {9e4f, 0}, {0, 4.3e4f}}, {}, true, std::nullopt},
       {"two cases 1e5 apart", {{0, 0}, {1e5f, 0}, {5e4f, 1}}, {}, true, 1e10},
       {"8.1e9 + 2.5e9", {{0, 0}, {9e4f, 5e4f}}, {}, true, 8.1e9 + 2.5e9},
@@ -287,8 +286,7 @@ TEST(DistanceRange, RefusesOnlyDistancesThatReallyReachTheLimit) {
       {"far prototype, training", {{0, 0}, {1, 1}}, {{2e5f, 0}}, true, 4e10},
       // ... in recall only their own distances count.
       {"far prototype, recall", {{0, 0}, {1, 1}}, {{2e5f, 0}}, false, 4e10},
-      {"cases far apart, near prototype, recall", {{0, 0}, {1.5e5f, 0}}, {{7.5e4f, 0}}, false,
-       std::nullopt},
+      {"cases far apart, near prototype, recall", {{0, 0}, {1.5e5f, 0}}, {{7.5e4f, 0}}, false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -339,8 +337,8 @@ TEST(SumOfMinDistances, OnEveryThreadCountEqualsTheSerialLoopBitForBit) {
         for (int v = 1; v <= ws->NumVars; ++v) {
           float x = 0.5f * (ws->Prototypes(a, v) + ws->Prototypes(b, v));  // half-way
           if (kind == 1 && v == 1 + c % ws->NumVars) x = std::nextafter(x, 10.0f);
-          if (kind == 2) x = ws->Prototypes(1, v);                    // on the pair 1, 2
-          if (kind == 3) x = (c % 4 == 1 ? 1e-21f : 0.9e-21f);       // by the tiny pair 3, 4
+          if (kind == 2) x = ws->Prototypes(1, v);              // on the pair 1, 2
+          if (kind == 3) x = (c % 4 == 1 ? 1e-21f : 0.9e-21f);  // by the tiny pair 3, 4
           ws->DataMatrix(c, v) = x;
         }
       }
@@ -365,8 +363,8 @@ TEST(SumOfMinDistances, OnEveryThreadCountEqualsTheSerialLoopBitForBit) {
     std::vector<double> dist(ws->Dist.data(), ws->Dist.data() + t.n);
     Classify(*ws, 2);
     SetEngineThreads(0);
-    SCOPED_TRACE(::testing::Message() << "kind " << t.kind << ", n " << t.n << ", threads "
-                                      << t.threads << ", far runs " << t.farRuns << ", near ties " << t.nearTies);
+    SCOPED_TRACE(::testing::Message() << "kind " << t.kind << ", n " << t.n << ", threads " << t.threads
+                                      << ", far runs " << t.farRuns << ", near ties " << t.nearTies);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(sum), std::bit_cast<std::uint32_t>(expected));
     EXPECT_EQ(dist, lastDist);
     for (int c = 1; c <= ws->NumCases; ++c) ASSERT_EQ(ws->ClassLabels(c, 2), labels[c - 1]) << c;

@@ -29,8 +29,7 @@ inline void SetData(Workspace& ws, const std::vector<std::vector<float>>& rows) 
 inline void SetPrototypes(Workspace& ws, const std::vector<std::vector<float>>& rows) {
   ws.NumPrototypes = static_cast<int>(rows.size());
   for (int k = 1; k <= ws.NumPrototypes; ++k)
-    for (int v = 1; v <= static_cast<int>(rows[k - 1].size()); ++v)
-      ws.Prototypes(k, v) = rows[k - 1][v - 1];
+    for (int v = 1; v <= static_cast<int>(rows[k - 1].size()); ++v) ws.Prototypes(k, v) = rows[k - 1][v - 1];
 }
 
 // A generator independent of the workspace's, so that filling data does not
@@ -50,8 +49,8 @@ class TestStream {
 
 // Random data in [lo, hi), optionally rounded to whole numbers so that equal
 // distances (ties) are frequent.
-inline void FillRandom(Workspace& ws, int cases, int vars, std::uint64_t seed, float lo = -3.0f,
-                       float hi = 5.0f, bool whole = false) {
+inline void FillRandom(Workspace& ws, int cases, int vars, std::uint64_t seed, float lo = -3.0f, float hi = 5.0f,
+                       bool whole = false) {
   TestStream r(seed);
   ws.NumCases = cases;
   ws.NumVars = vars;

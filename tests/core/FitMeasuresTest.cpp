@@ -11,9 +11,7 @@ using namespace volmar::testing;
 namespace {
 
 // Data whose ranges are 4 (variable 1), 10 (variable 2) and 2 (variable 3).
-void SetRangeData(Workspace& ws) {
-  SetData(ws, {{0, 0, 1}, {4, 5, 2}, {1, 10, 3}, {2, 3, 1}});
-}
+void SetRangeData(Workspace& ws) { SetData(ws, {{0, 0, 1}, {4, 5, 2}, {1, 10, 3}, {2, 3, 1}}); }
 
 }  // namespace
 

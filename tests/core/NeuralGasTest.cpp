@@ -40,13 +40,11 @@ void ClearGraph(Workspace& ws) {
 }
 
 // Everything a presentation can change, compared bit for bit.
-void ExpectSameAfterSteps(const Workspace& a, const LearningState& sa, const Workspace& b,
-                          const LearningState& sb) {
+void ExpectSameAfterSteps(const Workspace& a, const LearningState& sa, const Workspace& b, const LearningState& sb) {
   const int n = a.NumPrototypes;
   for (int k = 1; k <= n; ++k)
     for (int v = 1; v <= a.NumVars; ++v)
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(a.Prototypes(k, v)),
-                std::bit_cast<std::uint32_t>(b.Prototypes(k, v)))
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(a.Prototypes(k, v)), std::bit_cast<std::uint32_t>(b.Prototypes(k, v)))
           << "prototype " << k << ", variable " << v;
   const int ranks = a.NeighborUpdate ? n : 1;
   for (int r = 1; r <= ranks; ++r) ASSERT_EQ(a.Ranking[r], b.Ranking[r]) << "rank " << r;
@@ -66,8 +64,8 @@ void ExpectSameAfterSteps(const Workspace& a, const LearningState& sa, const Wor
 
 // Runs `steps` presentations once with PresentCases and once step by step,
 // on two workspaces with the same content, and compares them.
-void ExpectRunOfStepsEqualsSingleSteps(int kind, bool neighbors, int n, bool whole, float scale,
-                                       int steps, std::uint64_t seed) {
+void ExpectRunOfStepsEqualsSingleSteps(int kind, bool neighbors, int n, bool whole, float scale, int steps,
+                                       std::uint64_t seed) {
   auto a = MakeWorkspace(kind);
   auto b = MakeWorkspace(kind);
   for (auto* ws : {a.get(), b.get()}) {
@@ -83,8 +81,8 @@ void ExpectRunOfStepsEqualsSingleSteps(int kind, bool neighbors, int n, bool who
   PresentCases(*a, sa, steps / 2);
   PresentCases(*a, sa, steps - steps / 2);
   for (int s = 0; s < steps; ++s) PresentationStep(*b, sb);
-  SCOPED_TRACE(::testing::Message() << "kind " << kind << ", neighbors " << neighbors << ", n "
-                                    << n << ", whole " << whole << ", scale " << scale);
+  SCOPED_TRACE(::testing::Message() << "kind " << kind << ", neighbors " << neighbors << ", n " << n << ", whole "
+                                    << whole << ", scale " << scale);
   ExpectSameAfterSteps(*a, sa, *b, sb);
 }
 
@@ -368,8 +366,8 @@ void UpdateConnectionsInOrder(Workspace& ws, double T) {
 TEST(UpdateConnections, EqualsThePlainOrderForAnyGraphAgesAndLifetime) {
   // Every byte value in the graph (edges above 1 and self-loops included),
   // lifetimes at and between the whole ages, beyond the byte range and NaN.
-  const double lifetimes[] = {-1e300, -129.0, -128.5, -128.0, -0.5, 0.0, 0.5, 1.0, 1.9999999999999998,
-                              2.0, 62.5, 126.5, 127.0, 127.5, 1e300, INFINITY, -INFINITY, NAN};
+  const double lifetimes[] = {-1e300, -129.0, -128.5, -128.0, -0.5,  0.0,   0.5,      1.0,       1.9999999999999998,
+                              2.0,    62.5,   126.5,  127.0,  127.5, 1e300, INFINITY, -INFINITY, NAN};
   std::uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   auto fast = MakeWorkspace();
@@ -409,10 +407,18 @@ TEST(RankByNearest, EqualsSuccessiveWinnerSearches) {
     for (int j = 0; j < n; ++j) {
       const double f = bases[r.below(5)];
       switch (r.below(4)) {
-        case 0: d[j] = f; break;
-        case 1: d[j] = std::nextafter(f, 10.0); break;  // rounds down to f
-        case 2: d[j] = f * (1 - std::ldexp(1.0, -40 - r.below(3))); break;  // rounds up to f
-        default: d[j] = f * (1 + 0.3 * r.uniform()); break;
+        case 0:
+          d[j] = f;
+          break;
+        case 1:
+          d[j] = std::nextafter(f, 10.0);
+          break;  // rounds down to f
+        case 2:
+          d[j] = f * (1 - std::ldexp(1.0, -40 - r.below(3)));
+          break;  // rounds up to f
+        default:
+          d[j] = f * (1 + 0.3 * r.uniform());
+          break;
       }
     }
     std::int8_t ranking[33];
@@ -467,12 +473,11 @@ TEST(PresentationStep, PrototypeUpdateIsRoundedOnceToFloat) {
   const double eps1 = std::ldexp(1.0, -24) + std::ldexp(1.0, -60);
   const Row rows[] = {
       // 1 + 2^-24 + 2^-60: just above the midpoint between 1 and the next float.
-      {"normal", 1.0f, 2.0f, eps1, 1.0f + std::ldexp(1.0f, -23),
-       -6.0f + static_cast<float>(eps1 * std::exp(-0.5) * 8)},
+      {"normal", 1.0f, 2.0f, eps1, 1.0f + std::ldexp(1.0f, -23), -6.0f + static_cast<float>(eps1 * std::exp(-0.5) * 8)},
       // 2^-149 + 2^-150 - 2^-203: just below the midpoint 3 * 2^-150 of the
       // subnormal floats 2^-149 and 2^-148.
-      {"subnormal", std::ldexp(1.0f, -149), 1.0f, std::ldexp(1.0, -150) - std::ldexp(1.0, -203),
-       std::ldexp(1.0f, -149), -6.0f},
+      {"subnormal", std::ldexp(1.0f, -149), 1.0f, std::ldexp(1.0, -150) - std::ldexp(1.0, -203), std::ldexp(1.0f, -149),
+       -6.0f},
   };
   for (const Row& row : rows)
     for (bool neighbors : {false, true})
@@ -484,8 +489,7 @@ TEST(PresentationStep, PrototypeUpdateIsRoundedOnceToFloat) {
         ClearGraph(*ws);
         LearningState st = StartLearning(*ws, 1);
         batch ? PresentCases(*ws, st, 1) : PresentationStep(*ws, st);
-        SCOPED_TRACE(::testing::Message()
-                     << row.what << ", neighbors " << neighbors << ", batch " << batch);
+        SCOPED_TRACE(::testing::Message() << row.what << ", neighbors " << neighbors << ", batch " << batch);
         EXPECT_EQ(ws->Ranking[1], 1);
         EXPECT_EQ(ws->Prototypes(1, 1), row.expected);
         EXPECT_EQ(ws->Prototypes(1, 2), row.expected);

@@ -44,7 +44,9 @@ TEST(NumberGrammar, RefusesValuesBeyondFloatRange) {
 }
 
 TEST(NumberGrammar, SeparatorsAndEndOfText) {
-  NumberReader in(" \t\r\n1\x01\x1f" "2\r3");
+  NumberReader in(
+      " \t\r\n1\x01\x1f"
+      "2\r3");
   EXPECT_EQ(in.readFloat(), 1.0f);
   EXPECT_EQ(in.readFloat(), 2.0f);
   EXPECT_EQ(in.readFloat(), 3.0f);  // a lone CR separates
@@ -53,7 +55,9 @@ TEST(NumberGrammar, SeparatorsAndEndOfText) {
 }
 
 TEST(NumberGrammar, CtrlZEndsTheText) {
-  NumberReader in("1 2\x1a" "3 4");
+  NumberReader in(
+      "1 2\x1a"
+      "3 4");
   EXPECT_EQ(in.readFloat(), 1.0f);
   EXPECT_EQ(in.readFloat(), 2.0f);
   EXPECT_TRUE(in.eof());
@@ -147,7 +151,8 @@ TEST(NumberGrammar, ErrorsNameTheLineAndQuoteTheTokenCutTo40Characters) {
       {"1 2\r\n3 4,5\r\n", "Invalid numeric input\r\nLine 2: '4,5' is not a number."},
       {"\n\n\n1e39", "Invalid numeric input\r\nLine 4: '1e39' is beyond the range of the values that can be held."},
       {"1\n" + longToken, "Invalid numeric input\r\nLine 2: '" + std::string(40, 'x') + "...' is not a number."},
-      {std::string(39, 'x') + "\xc3\xa9", "Invalid numeric input\r\nLine 1: '" + std::string(39, 'x') + "...' is not a number."},
+      {std::string(39, 'x') + "\xc3\xa9",
+       "Invalid numeric input\r\nLine 1: '" + std::string(39, 'x') + "...' is not a number."},
   };
   for (const Case& c : cases) {
     NumberReader in(c.text);

@@ -42,7 +42,7 @@ void fillLabels(Workspace& ws, int n, int R, int classes, bool stable, std::uint
 TEST(PairComparison, CountsEqualTheDoubleLoopForEveryKernelAndThreadCount) {
   auto ws = Workspace::create();
   const std::tuple<int, int, int, bool> cases[] = {
-      {2, 2, 2, false},   {3, 2, 2, false},     {33, 3, 3, false},   {129, 5, 4, true},
+      {2, 2, 2, false},      {3, 2, 2, false},   {33, 3, 3, false},   {129, 5, 4, true},
       {1025, 50, 30, false}, {1100, 7, 3, true}, {2100, 50, 5, true}, {700, 49, 2, false},
   };
   for (const auto& [n, R, classes, stable] : cases) {

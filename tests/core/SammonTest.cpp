@@ -28,8 +28,7 @@ double Stress(const Workspace& ws) {
   return num / den;
 }
 
-std::unique_ptr<Workspace> WithPrototypes(const std::vector<std::vector<float>>& rows,
-                                          std::uint32_t seed) {
+std::unique_ptr<Workspace> WithPrototypes(const std::vector<std::vector<float>>& rows, std::uint32_t seed) {
   auto ws = MakeWorkspace();
   ws->NumVars = static_cast<int>(rows.front().size());
   SetPrototypes(*ws, rows);

@@ -97,9 +97,9 @@ TEST(PartitionAgreement, AdjustedRandIndexAgreesWithThePairCountOnRandomPartitio
 
 TEST(PartitionAgreement, BestJaccardOfHandWorkedSegments) {
   const Labels ref{1, 1, 1, 2, 2, 2}, other{1, 1, 2, 2, 2, 3};
-  EXPECT_DOUBLE_EQ(jaccard(ref, 1, other), 2.0 / 3.0);  // {0,1,2} and {0,1}
-  EXPECT_DOUBLE_EQ(jaccard(ref, 2, other), 0.5);        // {3,4,5} and {2,3,4}
-  EXPECT_DOUBLE_EQ(jaccard(ref, 3, other), 0.0);        // no case: not reproduced
+  EXPECT_DOUBLE_EQ(jaccard(ref, 1, other), 2.0 / 3.0);      // {0,1,2} and {0,1}
+  EXPECT_DOUBLE_EQ(jaccard(ref, 2, other), 0.5);            // {3,4,5} and {2,3,4}
+  EXPECT_DOUBLE_EQ(jaccard(ref, 3, other), 0.0);            // no case: not reproduced
   EXPECT_DOUBLE_EQ(jaccard({5, 5, 5}, 5, {1, 1, 1}), 1.0);  // a single segment
 }
 

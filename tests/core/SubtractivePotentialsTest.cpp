@@ -41,7 +41,7 @@ std::vector<double> naivePotentials(const Workspace& ws, double alpha) {
 TEST(SubtractivePotentials, MatchTheirDefinition) {
   auto ws = Workspace::create();
   fillRandom(*ws, 300, 7, 5, 1.0f);  // 300 cases: three tiles, the last one partial
-  ws->DataMatrix(1, 8) = 99;          // a stale column beyond NumVars must not count
+  ws->DataMatrix(1, 8) = 99;         // a stale column beyond NumVars must not count
   std::vector<double> p;
   subtractivePotentials(ClusterRows(*ws), 4.0, p, 1);
   const auto q = naivePotentials(*ws, 4.0);

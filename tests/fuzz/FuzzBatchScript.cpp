@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "answers are the command's own");
       fuzz::require(!hasControl(answer.second), "answers are clean");
     }
-    fuzz::require(std::none_of(parsed.errors.begin(), parsed.errors.end(),
-                               [&](const ParseError& e) { return e.line == l.line; }),
-                  "a line is parsed or refused, not both");
+    fuzz::require(
+        std::none_of(parsed.errors.begin(), parsed.errors.end(), [&](const ParseError& e) { return e.line == l.line; }),
+        "a line is parsed or refused, not both");
   }
   return 0;
 }

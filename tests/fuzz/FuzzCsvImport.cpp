@@ -30,7 +30,8 @@ const std::string& scratchPath() {
   return path;
 }
 
-std::vector<std::vector<std::string>> records(const std::function<char(const std::function<bool(const io::CsvRecord&)>&)>& read) {
+std::vector<std::vector<std::string>> records(
+    const std::function<char(const std::function<bool(const io::CsvRecord&)>&)>& read) {
   std::vector<std::vector<std::string>> out;
   try {
     read([&](const io::CsvRecord& r) {

@@ -12,8 +12,7 @@ namespace volmar::fuzz {
 
 class Input {
  public:
-  Input(const std::uint8_t* data, std::size_t size)
-      : text_(reinterpret_cast<const char*>(data), size) {}
+  Input(const std::uint8_t* data, std::size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
 
   // A number from lo to hi taken from the next byte (lo when none is left).
   int pick(int lo, int hi) {

@@ -16,9 +16,16 @@ using namespace volmar;
 
 namespace {
 
-constexpr const char* Pictures[] = {"##0.00",      "0.0000", "##0.0",       "#####0",
-                                    "######.000",  " ##0",   " ####0",      " #####0.000; -#####0.000",
-                                    "###########0.0##", " ###########0.0##"};
+constexpr const char* Pictures[] = {"##0.00",
+                                    "0.0000",
+                                    "##0.0",
+                                    "#####0",
+                                    "######.000",
+                                    " ##0",
+                                    " ####0",
+                                    " #####0.000; -#####0.000",
+                                    "###########0.0##",
+                                    " ###########0.0##"};
 
 // The decimals of a picture's first section: the digits after its point.
 int decimalsOf(std::string_view picture) {
@@ -54,8 +61,10 @@ std::string expectedText(long double v, int decimals) {
   if (roundUp) {
     int k = static_cast<int>(kept.size()) - 1;
     while (k >= 0 && kept[static_cast<std::size_t>(k)] == '9') kept[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) kept.insert(kept.begin(), '1');
-    else ++kept[static_cast<std::size_t>(k)];
+    if (k < 0)
+      kept.insert(kept.begin(), '1');
+    else
+      ++kept[static_cast<std::size_t>(k)];
     if (keep <= 0) kept = "1";
   }
   // kept is an integer count of 10^-decimals units.

@@ -22,8 +22,7 @@ ChildResult runInChild(const std::function<std::string()>& body, const std::opti
   if (pid == 0) {
     ::close(fds[0]);
     if (as) {
-      if (::setgroups(as->groups.size(), as->groups.data()) != 0 || ::setgid(as->gid) != 0 ||
-          ::setuid(as->uid) != 0)
+      if (::setgroups(as->groups.size(), as->groups.data()) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0)
         ::_exit(125);
     }
     std::string text;

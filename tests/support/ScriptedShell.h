@@ -48,9 +48,9 @@ class ScriptedShell : public Shell {
 
   // Answers.
   std::deque<Answer> answers;
-  std::deque<std::string> inputs;           // input boxes; empty = default
-  std::deque<std::string> openFiles;        // "" = cancel
-  std::deque<std::string> saveFiles;        // "" = cancel
+  std::deque<std::string> inputs;                                  // input boxes; empty = default
+  std::deque<std::string> openFiles;                               // "" = cancel
+  std::deque<std::string> saveFiles;                               // "" = cancel
   std::deque<std::function<bool(DataMatrixDialog&)>> dataDialogs;  // empty = press OK
   std::deque<std::function<void(ParamDialog&)>> paramDialogs;      // empty = press OK
 
@@ -65,8 +65,7 @@ class ScriptedShell : public Shell {
   void message(const std::string& text) override;
   Answer askYesNo(const std::string& text) override;
   Answer askYesNoCancel(const std::string& text) override;
-  std::string inputBox(const std::string& caption, const std::string& prompt,
-                       const std::string& defaultText) override;
+  std::string inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) override;
   bool executeOpenDialog(FileDialog& dialog) override;
   bool executeSaveDialog(FileDialog& dialog) override;
   bool showDataMatrixDialog(DataMatrixDialog& dialog) override;
@@ -126,8 +125,8 @@ class ScriptedShell : public Shell {
   int progressShown = 0;
   int progressEnded = 0;
   std::function<void(int done, int total)> onProgress;  // a test's step-in
-  std::vector<std::string> progressPlaces;  // the `where` of each report, when given
-  bool graphVisible = false;  // the view is on the screen now
+  std::vector<std::string> progressPlaces;              // the `where` of each report, when given
+  bool graphVisible = false;                            // the view is on the screen now
   bool showStabilityDialog(StabilityDialog& dialog) override;
   void showStabilityChart(const StabilityChart& chart) override;
   void showProgress(int done, int total, double secondsLeft, const std::string& where) override;

@@ -84,7 +84,8 @@ class AnalysisWindows : public ::testing::Test {
   static GridCells cellsOf(const StringGrid& g) {
     GridCells cells(static_cast<std::size_t>(g.gridRowCount()));
     for (int r = 0; r < g.gridRowCount(); ++r)
-      for (int c = 0; c < g.gridColCount(); ++c) cells[static_cast<std::size_t>(r)].push_back(g.cell(c, r).toStdString());
+      for (int c = 0; c < g.gridColCount(); ++c)
+        cells[static_cast<std::size_t>(r)].push_back(g.cell(c, r).toStdString());
     return cells;
   }
 };
@@ -236,15 +237,14 @@ TEST_F(AnalysisWindows, EveryBubbleWithARadiusStaysVisibleBesideTheLabels) {
           if (!shot.rect().contains(px)) continue;
           ++inside;
           const QColor got = shot.pixelColor(px);
-          if (std::abs(got.red() - er) < 40 && std::abs(got.green() - eg) < 40 && std::abs(got.blue() - eb) < 40)
-            ++own;
+          if (std::abs(got.red() - er) < 40 && std::abs(got.green() - eg) < 40 && std::abs(got.blue() - eb) < 40) ++own;
         }
       ++checked;
       small += r < 12;
       // The bubbles of a sixth of a step have a few dozen pixels: most
       // of them must show the bubble's colour.
-      EXPECT_GE(own * 10, inside * 4) << "bubble " << i << " (" << b.label << ", radius " << b.radius
-                                      << ", " << r << " px): " << own << " of " << inside << " pixels";
+      EXPECT_GE(own * 10, inside * 4) << "bubble " << i << " (" << b.label << ", radius " << b.radius << ", " << r
+                                      << " px): " << own << " of " << inside << " pixels";
     }
     EXPECT_GE(checked, 2);
     if (std::string(factor) == "1") {

@@ -194,8 +194,7 @@ TEST_F(Dialogs, AboutBoxNamesTheProgramVersionAndTheTwoArticles) {
   EXPECT_TRUE(box.ProductName->font().bold());
   EXPECT_EQ(box.Version->text(), "Revised Version 2009  (32 Bit) ");
   EXPECT_EQ(box.Comments->text(), "Volmar2009  implements the topology sensitive 'neural gas' ");
-  const QString cites =
-      box.Citations[0]->text() + "\n" + box.Citations[1]->text() + "\n" + box.Citations[2]->text();
+  const QString cites = box.Citations[0]->text() + "\n" + box.Citations[1]->text() + "\n" + box.Citations[2]->text();
   EXPECT_TRUE(cites.contains("IEEE Transactions on Neural Networks 4"));
   EXPECT_TRUE(cites.contains("(1993)"));
   EXPECT_TRUE(cites.contains("Neural Networks 7"));

@@ -66,8 +66,9 @@ TEST_F(ImportInWindow, TheDialogListsTheVariablesAndTheChoiceIsImported) {
   win->action(M::Import1)->trigger();
   EXPECT_EQ(ask.importDialogsShown, 1);
   ASSERT_FALSE(ask.messages.empty());
-  EXPECT_EQ(ask.messages[0], "36 cases read, 4 left out for missing values (40 rows in the file).\r\n"
-                             "Missing most often: quality (2), price (1), design (1).");
+  EXPECT_EQ(ask.messages[0],
+            "36 cases read, 4 left out for missing values (40 rows in the file).\r\n"
+            "Missing most often: quality (2), price (1), design (1).");
   EXPECT_EQ(ws->NumCases, 36);
   EXPECT_EQ(ws->NumVars, 4);
   EXPECT_FLOAT_EQ(ws->DataMatrix(1, 1), 4.5f);

@@ -79,14 +79,28 @@ class MainWindow : public ::testing::Test {
   }
 };
 
-const std::set<M> AlwaysReachable = {
-    M::File1,       M::Open1,        M::Import1,     M::SaveAs1,     M::Prototypes2,
-    M::SegmentswithIDs1,
-    M::Classlabels1, M::Infooverreplications1, M::BlocksSamplesxPrototypestable2,
-    M::PrinterSetup1, M::Print1,     M::PrintChart1, M::PrintAdjacencygraph1,
-    M::Quit1,       M::Analysis1,    M::Tabulate1,   M::Prototypes1,
-    M::About1,      M::Help2,        M::Help1,       M::HelpFile1,
-    M::UserGuide1};
+const std::set<M> AlwaysReachable = {M::File1,
+                                     M::Open1,
+                                     M::Import1,
+                                     M::SaveAs1,
+                                     M::Prototypes2,
+                                     M::SegmentswithIDs1,
+                                     M::Classlabels1,
+                                     M::Infooverreplications1,
+                                     M::BlocksSamplesxPrototypestable2,
+                                     M::PrinterSetup1,
+                                     M::Print1,
+                                     M::PrintChart1,
+                                     M::PrintAdjacencygraph1,
+                                     M::Quit1,
+                                     M::Analysis1,
+                                     M::Tabulate1,
+                                     M::Prototypes1,
+                                     M::About1,
+                                     M::Help2,
+                                     M::Help1,
+                                     M::HelpFile1,
+                                     M::UserGuide1};
 
 std::set<M> plus(std::set<M> s, std::initializer_list<M> more) {
   s.insert(more);
@@ -179,17 +193,17 @@ TEST_F(MainWindow, MenuBarAndSubmenusHoldTheItemsInOrder) {
     EXPECT_EQ(captions(win->submenu(parent.item)), expected);
   }
   // The program's own items next to the older ones.
-  EXPECT_EQ(captions(win->submenu(M::SaveAs1)),
-            (QStringList{"&Prototypes", "&Class labels", "&Info over replications",
-                         "&Blocks (Samples) x Prototypes table", "&Segments with IDs...",
-                         "Segment &description...", "Stability &values..."}));
+  EXPECT_EQ(
+      captions(win->submenu(M::SaveAs1)),
+      (QStringList{"&Prototypes", "&Class labels", "&Info over replications", "&Blocks (Samples) x Prototypes table",
+                   "&Segments with IDs...", "Segment &description...", "Stability &values..."}));
   EXPECT_EQ(captions(win->submenu(M::Tabulate1)).last(), "&Segment profiles");
   EXPECT_TRUE(captions(win->submenu(M::Analysis1)).contains("R&efine prototypes (batch k-means)"));
   EXPECT_TRUE(captions(win->submenu(M::Analysis1)).contains("Stabi&lity"));
   // Access letters of the added items are unique in their menus.
-  const std::set<M> added = {M::Import1, M::SegmentswithIDs1, M::Segmentdescription1, M::Stabilityvalues1,
-                             M::Refineprototypes1, M::Stability1, M::Globalbootstrap1, M::Segmentsbootstrap1,
-                             M::Segmentprofiles1, M::UserGuide1};
+  const std::set<M> added = {M::Import1,           M::SegmentswithIDs1, M::Segmentdescription1, M::Stabilityvalues1,
+                             M::Refineprototypes1, M::Stability1,       M::Globalbootstrap1,    M::Segmentsbootstrap1,
+                             M::Segmentprofiles1,  M::UserGuide1};
   for (const MenuEntry& e : menuTable()) {
     if (!added.count(e.item)) continue;
     SCOPED_TRACE(e.caption);
@@ -234,12 +248,10 @@ TEST_F(MainWindow, HintsAreToolTipsAndShowInTheStatusLineWhileHovered) {
   QMenuBar* bar = win->menuBar();
   // An item without a hint shows none (not its caption).
   EXPECT_EQ(toolTipAt(bar, bar->actionGeometry(win->action(M::About1)).center()), "");
-  EXPECT_EQ(toolTipAt(bar, bar->actionGeometry(win->action(M::Analysis1)).center()),
-            "perform training");
+  EXPECT_EQ(toolTipAt(bar, bar->actionGeometry(win->action(M::Analysis1)).center()), "perform training");
   QMenu* file = win->submenu(M::File1);
   file->popup(win->mapToGlobal(QPoint(0, 0)));
-  EXPECT_EQ(toolTipAt(file, file->actionGeometry(win->action(M::Open1)).center()),
-            "Open data file");
+  EXPECT_EQ(toolTipAt(file, file->actionGeometry(win->action(M::Open1)).center()), "Open data file");
   file->hide();
 
   win->action(M::Open1)->showStatusText(win->menuBar());
@@ -317,10 +329,9 @@ TEST_F(MainWindow, AcceptedParametersEnableInitializeSubtractiveClusteringAndTra
   parameterize("1", "4", "1");
   EXPECT_EQ(ask.paramDialogsShown, 1);
   EXPECT_EQ(win->Panel3->text(), "Ready for training.");
-  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1, M::Initialize1,
-                                                 M::Readprototypesfromfile1,
-                                                 M::Subtractiveclustering1, M::Run1,
-                                                 M::Stability1, M::Globalbootstrap1}));
+  EXPECT_EQ(reachable(),
+            plus(AlwaysReachable, {M::Parameterize1, M::Initialize1, M::Readprototypesfromfile1,
+                                   M::Subtractiveclustering1, M::Run1, M::Stability1, M::Globalbootstrap1}));
   EXPECT_TRUE(ws->ParamsEntered);
 }
 
@@ -333,8 +344,7 @@ TEST_F(MainWindow, ClosingTheParameterDialogUnacceptedStillEnablesInitialize) {
   win->action(M::Parameterize1)->trigger();
   EXPECT_EQ(ws->DistanceKind, DistTanimoto);
   EXPECT_EQ(win->Panel3->text(), "Ready for training.");
-  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1, M::Initialize1,
-                                                 M::Readprototypesfromfile1}));
+  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1, M::Initialize1, M::Readprototypesfromfile1}));
 }
 
 TEST_F(MainWindow, OneReplicationDisablesCompareAndSeveralKeepIt) {
@@ -343,8 +353,7 @@ TEST_F(MainWindow, OneReplicationDisablesCompareAndSeveralKeepIt) {
   parameterize("3", "3", "20");
   EXPECT_TRUE(win->isReachable(M::Compareoverreplications1));
   parameterize("2", "5", "20");
-  EXPECT_EQ(ask.messages.back(),
-            "Replication runs require\r\na constant # of prototypes!\r\nReps set to unity.");
+  EXPECT_EQ(ask.messages.back(), "Replication runs require\r\na constant # of prototypes!\r\nReps set to unity.");
   EXPECT_EQ(ws->NumReplications, 1);
   EXPECT_FALSE(win->isReachable(M::Compareoverreplications1));
 }
@@ -457,10 +466,9 @@ TEST_F(MainWindow, EveryMenuItemAnswersWhenChosen) {
     ask.saveFiles.assign(2, "");
     ask.printFiles.assign(1, "");
     const auto shown = [&] {
-      return ask.messages.size() + ask.questions.size() + ask.openDialogsShown.size() +
-             ask.saveDialogsShown.size() + ask.helpTopics.size() + static_cast<std::size_t>(ask.aboutBoxes) +
-             static_cast<std::size_t>(ask.dataDialogsShown + ask.paramDialogsShown) +
-             ask.prototypesTables.size() +
+      return ask.messages.size() + ask.questions.size() + ask.openDialogsShown.size() + ask.saveDialogsShown.size() +
+             ask.helpTopics.size() + static_cast<std::size_t>(ask.aboutBoxes) +
+             static_cast<std::size_t>(ask.dataDialogsShown + ask.paramDialogsShown) + ask.prototypesTables.size() +
              static_cast<std::size_t>(ask.printDialogsShown + ask.printerSetups);
     };
     const std::size_t before = shown();
@@ -468,12 +476,11 @@ TEST_F(MainWindow, EveryMenuItemAnswersWhenChosen) {
     const QString status = win->Panel3->status();
     const int windows = visibleWindows();
     win->action(e.item)->trigger();
-    const bool answered = shown() > before || win->ListBox1->count() != lines ||
-                          win->Panel3->status() != status || visibleWindows() != windows;
+    const bool answered = shown() > before || win->ListBox1->count() != lines || win->Panel3->status() != status ||
+                          visibleWindows() != windows;
     EXPECT_TRUE(answered) << "choosing it does nothing";
     // Every item has its command now: none may fall back to saying so.
-    for (const std::string& m : ask.messages)
-      EXPECT_EQ(m.find("is not available yet"), std::string::npos) << m;
+    for (const std::string& m : ask.messages) EXPECT_EQ(m.find("is not available yet"), std::string::npos) << m;
   }
 }
 
@@ -497,7 +504,8 @@ TEST_F(MainWindow, BarLabelsStayInsideThePlotAndApartUpToThirtyBars) {
       EXPECT_TRUE(plot.contains(r)) << i << ": " << chart.barLabelText(i).toStdString();
       // Neighbours may share an edge, not more.
       EXPECT_TRUE(i == 0 || !r.adjusted(0.5, 0.5, -0.5, -0.5).intersects(chart.barLabelRect(i - 1))) << i;
-      EXPECT_EQ(chart.barToolTip(i), QString::number(i + 1) + ": " + QString::number(1602126.4 - 37311.25 * i, 'g', 15));
+      EXPECT_EQ(chart.barToolTip(i),
+                QString::number(i + 1) + ": " + QString::number(1602126.4 - 37311.25 * i, 'g', 15));
     }
     EXPECT_TRUE(n != 4 || chart.barLabelText(0) == "1602126.4") << chart.barLabelText(0).toStdString();
     // The numbers of prototypes under the bars: whole (never elided), the

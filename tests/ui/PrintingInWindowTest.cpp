@@ -159,8 +159,7 @@ TEST_F(PrintingInWindow, APdfThatCannotBeWrittenWholeLeavesTheOldFileAsItWas) {
     }
     EXPECT_EQ(readFile(old), "%PDF-1.4 the old file\n");
     ASSERT_EQ(ask.messages.size(), 1u);
-    EXPECT_EQ(ask.messages[0].rfind(r.firstLine + ("Cannot write file \"" + old + "\": "), 0), 0u)
-        << ask.messages[0];
+    EXPECT_EQ(ask.messages[0].rfind(r.firstLine + ("Cannot write file \"" + old + "\": "), 0), 0u) << ask.messages[0];
   }
   EXPECT_FALSE(win->graphView()->isVisible());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -75,7 +75,9 @@ ProfileChart syntheticChart(int S, int V) {
   return c;
 }
 
-bool overlap(const QRectF& a, const QRectF& b) { return a.intersected(b).width() > 0.5 && a.intersected(b).height() > 0.5; }
+bool overlap(const QRectF& a, const QRectF& b) {
+  return a.intersected(b).width() > 0.5 && a.intersected(b).height() > 0.5;
+}
 
 }  // namespace
 
@@ -164,7 +166,8 @@ TEST(ProfilesWindow, PanelsStayReadableFromTwoToThirtySegmentsAndThreeToAHundred
         const QRectF& panel = L.panels[static_cast<std::size_t>(s)];
         EXPECT_TRUE(QRectF(0, 0, c.width(), c.height()).contains(panel)) << s;
         EXPECT_FALSE(overlap(panel, L.legend)) << s;
-        for (int t = s + 1; t < S; ++t) EXPECT_FALSE(overlap(panel, L.panels[static_cast<std::size_t>(t)])) << s << " " << t;
+        for (int t = s + 1; t < S; ++t)
+          EXPECT_FALSE(overlap(panel, L.panels[static_cast<std::size_t>(t)])) << s << " " << t;
         const QRectF& title = L.titles[static_cast<std::size_t>(s)];
         EXPECT_TRUE(panel.contains(title));
         EXPECT_LE(fm.horizontalAdvance(L.titleTexts[static_cast<std::size_t>(s)]), title.width() + 0.5);
@@ -203,8 +206,7 @@ TEST(ProfilesWindow, PanelsStayReadableFromTwoToThirtySegmentsAndThreeToAHundred
         EXPECT_GT(c.height(), w.scrollBox()->viewport()->height());
         EXPECT_GT(w.scrollBox()->verticalScrollBar()->maximum(), 0);
       }
-      if (!shots.isEmpty())
-        w.grab().save(shots + QStringLiteral("/profiles-%1x%2.png").arg(S).arg(V));
+      if (!shots.isEmpty()) w.grab().save(shots + QStringLiteral("/profiles-%1x%2.png").arg(S).arg(V));
       // The order choice puts the variables in the same order in every panel.
       w.orderBox()->setCurrentIndex(1);
       EXPECT_EQ(c.layout().fullNames.front().toStdString(), syntheticChart(S, V).names.back());

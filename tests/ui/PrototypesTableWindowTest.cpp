@@ -55,8 +55,7 @@ TEST(PrototypesTableWindow, TheCornerCellIsShownBeforeAnyDataAndAfter) {
     const QRect box = corner->geometry();
     EXPECT_GE(box.width(), corner->fontMetrics().horizontalAdvance(corner->text())) << box.width();
     EXPECT_GE(box.height(), corner->fontMetrics().height()) << box.height();
-    EXPECT_TRUE(grid->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
-                                            << box.height();
+    EXPECT_TRUE(grid->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     // And the text is drawn there.
     const QImage shot = grid->grab().toImage();
     EXPECT_GT(darkPixels(shot, box), 10);

@@ -71,7 +71,10 @@ TEST_F(QtShellOnWindow, RepaintPointsLetPendingEventsThroughButNoInput) {
   win.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
   int delivered = 0;
-  auto post = [&] { QMetaObject::invokeMethod(&win, [&] { ++delivered; }, Qt::QueuedConnection); };
+  auto post = [&] {
+    QMetaObject::invokeMethod(
+        &win, [&] { ++delivered; }, Qt::QueuedConnection);
+  };
   post();
   sh.setStatus("Update...");
   EXPECT_EQ(delivered, 1);

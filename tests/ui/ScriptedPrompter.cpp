@@ -28,16 +28,12 @@ Answer ScriptedPrompter::nextAnswer(const std::string& text, Answer fallback) {
   return a;
 }
 
-Answer ScriptedPrompter::askYesNo(QWidget*, const std::string& text) {
-  return nextAnswer(text, Answer::No);
-}
+Answer ScriptedPrompter::askYesNo(QWidget*, const std::string& text) { return nextAnswer(text, Answer::No); }
 
-Answer ScriptedPrompter::askYesNoCancel(QWidget*, const std::string& text) {
-  return nextAnswer(text, Answer::Cancel);
-}
+Answer ScriptedPrompter::askYesNoCancel(QWidget*, const std::string& text) { return nextAnswer(text, Answer::Cancel); }
 
-std::string ScriptedPrompter::inputBox(QWidget*, const std::string& caption,
-                                       const std::string& prompt, const std::string& defaultText) {
+std::string ScriptedPrompter::inputBox(QWidget*, const std::string& caption, const std::string& prompt,
+                                       const std::string& defaultText) {
   questions.push_back(caption + "|" + prompt + "|" + defaultText);
   if (inputs.empty()) return defaultText;
   std::string s = inputs.front();

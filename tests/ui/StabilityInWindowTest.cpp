@@ -51,8 +51,7 @@ std::vector<StabilityWindow*> chartWindows() {
 
 // With VOLMAR_SCREENSHOTS set, a picture of the widget in that folder.
 void screenshot(QWidget* w, const char* name) {
-  if (const char* dir = std::getenv("VOLMAR_SCREENSHOTS"))
-    w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  if (const char* dir = std::getenv("VOLMAR_SCREENSHOTS")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 }  // namespace

@@ -45,9 +45,7 @@ bool xdo(const std::string& args) { return std::system(("xdotool " + args + " >/
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Types text a key at a time, as a person does.
-void typeSlowly(const std::string& text) {
-  xdo("type --delay 120 '" + text + "'");
-}
+void typeSlowly(const std::string& text) { xdo("type --delay 120 '" + text + "'"); }
 
 // A point on the screen that the program's thread publishes for the person.
 class Spot {

@@ -158,9 +158,7 @@ class WindowSystem : public ::testing::Test {
     QObject::disconnect(conn);
   }
 
-  bool completed() const {
-    return std::count(ask.messages.begin(), ask.messages.end(), "Training completed.") == 1;
-  }
+  bool completed() const { return std::count(ask.messages.begin(), ask.messages.end(), "Training completed.") == 1; }
 };
 
 }  // namespace
@@ -177,10 +175,8 @@ TEST_F(WindowSystem, CloseRequestsDuringARunAskWhetherToQuit) {
     Answer answer;
   };
   const Case cases[] = {
-      {"main window, No, one thread", 1, false, Answer::No},
-      {"main window, No, two threads", 2, false, Answer::No},
-      {"graph view, No, two threads", 2, true, Answer::No},
-      {"graph view, No, one thread", 1, true, Answer::No},
+      {"main window, No, one thread", 1, false, Answer::No},    {"main window, No, two threads", 2, false, Answer::No},
+      {"graph view, No, two threads", 2, true, Answer::No},     {"graph view, No, one thread", 1, true, Answer::No},
       {"main window, Yes, two threads", 2, false, Answer::Yes},
   };
   for (const Case& c : cases) {
