@@ -12,7 +12,7 @@ packages=(
   xvfb xauth openbox wmctrl x11-utils xdotool
   poppler-utils
   libcsv-dev libreadstat-dev readstat
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
 )
 # Tools the tests run as they are, without the extras Debian recommends
 # (R alone would bring a compiler tool chain and its manuals).
