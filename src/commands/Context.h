@@ -20,7 +20,10 @@ namespace volmar {
 // the variables are "1", "2", ... and the case number is the ID.
 struct DataNames {
   bool imported = false;
-  std::string idName;                  // the ID variable's name; "" = none chosen
+  std::string idName;  // the ID variable's name; "" = none chosen
+  // The ID variable is numeric in the file it came from (an SPSS or Stata
+  // number); CSV IDs and SPSS/Stata strings are text and stay text.
+  bool idNumeric = false;
   std::vector<std::string> variables;  // one per data column, 1..NumVars
   std::vector<std::string> ids;        // one per row of the file
   std::vector<int> caseOfRow;          // one per row of the file: its case, 0 = left out

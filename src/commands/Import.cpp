@@ -514,6 +514,8 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   ws.LabelsReplications = 0;
   d.names.imported = true;
   d.names.idName = o.id.empty() ? "row" : o.id;
+  d.names.idNumeric =
+      !idCol || (file.format != "CSV" && file.variables[*idCol].numeric && file.variables[*idCol].type == "number");
   if (!idCol)
     for (int r = 1; r <= d.rows; ++r) d.names.ids.push_back(std::to_string(r));
   for (std::size_t c : cols) d.names.variables.push_back(file.variables[c].name);

@@ -39,6 +39,8 @@ std::string segmentsSavBytes(const Context& ctx) {
   const DataNames& names = ctx.names;
   io::SegmentsTable t;
   t.idName = names.idHeading();
+  // Case numbers, or the file's own numeric IDs.
+  t.numericId = !names.imported || names.idNumeric;
   t.prototypes = std::clamp(ws.LabelsPrototypes, 0, MaxPrototypes);
   t.replications = std::clamp(ws.LabelsReplications, 0, MaxReplications);
   const int cases = std::clamp(ws.NumCases, 0, MaxCases);

@@ -3,9 +3,12 @@
 #include <readstat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <memory>
-
-#include "core/NumberReader.h"
+#include <optional>
+#include <system_error>
 
 namespace volmar::io {
 
@@ -21,6 +24,22 @@ void check(readstat_error_t e) {
     throw SavWriteError(std::string("The SPSS file cannot be written: ") + readstat_error_message(e));
 }
 
+// The double a text stands for when the shortest text of that double is the
+// text itself (so that nothing changes on the way), else nothing.
+std::optional<double> exactNumber(const std::string& text) {
+  double v = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  char buf[64];
+  int n = 0;
+  if (v == std::trunc(v) && std::fabs(v) <= 9007199254740992.0)
+    n = std::snprintf(buf, sizeof buf, "%.0f", v);
+  else
+    n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+  if (std::string(buf, static_cast<std::size_t>(n)) != text) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 std::string segmentsSavBytes(const SegmentsTable& t) {
@@ -28,15 +47,29 @@ std::string segmentsSavBytes(const SegmentsTable& t) {
   std::string bytes;
   check(readstat_set_data_writer(w.get(), append));
   readstat_writer_set_file_label(w.get(), "Segments");
-  bool numericId = !t.ids.empty();
+  // A numeric ID stays numeric only when every one reads back to the same
+  // text: "00123" or a 19-digit number would change on the way.
+  bool numericId = t.numericId && !t.ids.empty();
+  bool integers = true;
   std::size_t width = 1;
   for (const std::string& id : t.ids) {
     width = std::max(width, id.size());
-    if (!id.empty() && !parseReal(id)) numericId = false;
+    if (id.empty() || !numericId) continue;
+    const auto v = exactNumber(id);
+    if (!v)
+      numericId = false;
+    else if (*v != std::trunc(*v))
+      integers = false;
   }
   readstat_variable_t* id =
       readstat_add_variable(w.get(), t.idName.c_str(), numericId ? READSTAT_TYPE_DOUBLE : READSTAT_TYPE_STRING,
                             numericId ? 0 : std::min<std::size_t>(width, 32767));
+  // Whole numbers are shown in full (the default F8.2 would show a long
+  // panel ID rounded).
+  if (numericId && integers) {
+    const std::string format = "F" + std::to_string(std::min<std::size_t>(width, 40)) + ".0";
+    readstat_variable_set_format(id, format.c_str());
+  }
   readstat_label_set_t* names = readstat_add_label_set(w.get(), READSTAT_TYPE_INT32, "segments");
   for (int p = 1; p <= t.prototypes; ++p)
     readstat_label_int32_value(names, p, ("Segment " + std::to_string(p)).c_str());
@@ -56,9 +89,8 @@ std::string segmentsSavBytes(const SegmentsTable& t) {
     check(readstat_begin_row(w.get()));
     const std::string& text = t.ids[row];
     if (numericId) {
-      const auto v = parseReal(text);
-      check(v ? readstat_insert_double_value(w.get(), id, static_cast<double>(*v))
-              : readstat_insert_missing_value(w.get(), id));
+      const auto v = exactNumber(text);
+      check(v ? readstat_insert_double_value(w.get(), id, *v) : readstat_insert_missing_value(w.get(), id));
     } else {
       check(readstat_insert_string_value(w.get(), id, text.c_str()));
     }

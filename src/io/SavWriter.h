@@ -15,13 +15,16 @@ class SavWriteError : public std::runtime_error {
 struct SegmentsTable {
   std::string idName;
   std::vector<std::string> ids;  // one per row
-  int prototypes = 0;            // of the run that made the labels
+  // The IDs are numbers in the data they came from: written as a numeric
+  // variable when every ID reads back exactly, else (and for text IDs) as a
+  // string of their width, byte for byte.
+  bool numericId = false;
+  int prototypes = 0;  // of the run that made the labels
   int replications = 0;
   std::vector<std::vector<int>> labels;  // per row: one per replication, 0 = left out
 };
 
-// The bytes of an SPSS .sav file: the ID (numeric when every ID is a
-// number, else a string), then "segment" or "segment_r1" ... with value
+// The bytes of an SPSS .sav file: the ID (see numericId), then "segment" or "segment_r1" ... with value
 // labels "Segment 1" ... and variable labels naming the number of prototypes
 // and the replication; system-missing for rows left out.
 std::string segmentsSavBytes(const SegmentsTable& table);

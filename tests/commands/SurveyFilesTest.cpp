@@ -4,6 +4,10 @@
 // a value-labelled subsample variable; and a reader that crashes,
 // hangs or fails leaves the workspace as it was.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -283,6 +287,86 @@ TEST_F(SurveyFiles, SegmentsAsSpssFileReadBackWithLabelsAndSystemMissing) {
   ASSERT_EQ(std::system(("readstat '" + path + "' '" + csv + "' >/dev/null 2>&1").c_str()), 0);
   EXPECT_EQ(test::readFile(csv),
             "\"resp\",\"segment_r1\",\"segment_r2\"\n\"A7\",2.000000,3.000000\n\"B8\",,\n\"C9\",1.000000,1.000000\n");
+}
+
+}  // namespace
+
+namespace {
+
+// IDs come back exactly as they went in, through import, the segments CSV
+// and the segments .sav, read back by R's haven and merged by ID: 16-digit
+// numeric panel IDs of an SPSS file stay numbers that print in full; text
+// IDs with leading zeros or of 19 digits stay text, byte for byte; CSV IDs
+// are text whatever they look like. (Merging by ID in R needs no more.)
+TEST_F(SurveyFiles, IdsComeBackExactlyAsRReadsThem) {
+  test::runR(dir, R"(
+d <- data.frame(panel = c(4512345678901234, 4512345678901235, 9007199254740991, 17, 2))
+d$code <- c("00123", "0012", "1234567890123456789", "A5", "007")
+d$q <- c(1, 2, 8, 9, 1.5)
+d$r <- c(1, 1, 7, 8, 2)
+write_sav(d, "panel.sav")
+)");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string id;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"numeric SPSS IDs",
+       dir.file("panel.sav"),
+       "panel",
+       {"4512345678901234", "4512345678901235", "9007199254740991", "17", "2"}},
+      {"text SPSS IDs", dir.file("panel.sav"), "code", {"00123", "0012", "1234567890123456789", "A5", "007"}},
+      {"CSV IDs",
+       dir.write("panel.csv",
+                 "code,q,r\n00123,1,1\n4512345678901234,2,1\n1e3,8,7\n0012,9,8\n1234567890123456789,1.5,2\n"),
+       "code",
+       {"00123", "4512345678901234", "1e3", "0012", "1234567890123456789"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.openFiles.push_back(c.file);
+    runCommand(ctx, [&](Context& cx) {
+      importClick(cx, {}, [&](const SurveyFile&) {
+        ImportOptions o;
+        o.variables = {"q", "r"};
+        o.id = c.id;
+        return std::optional(o);
+      });
+    });
+    ASSERT_EQ(ws->NumCases, 5) << shell.messages.back();
+    EXPECT_EQ(ctx.names.ids, c.ids);
+    ws->LabelsPrototypes = 2;
+    ws->LabelsReplications = 1;
+    for (int i = 1; i <= 5; ++i) ws->ClassLabels(i, 1) = static_cast<std::int8_t>(1 + i % 2);
+    ctx.names.labelledHere = true;  // as a training run on these data leaves it
+    const std::string csv = dir.file("seg.csv"), sav = dir.file("seg.sav");
+    for (const std::string& out : {csv, sav}) {
+      std::filesystem::remove(out);
+      shell.saveFiles.push_back(out);
+      runCommand(ctx, saveSegmentsClick);
+      ASSERT_EQ(shell.messages.back(), "Segments with IDs written.");
+    }
+    // Read back by haven; every ID printed as R holds it, in full.
+    const std::string back = test::runR(dir, R"(
+options(scipen = 100)
+s <- read_sav("seg.sav"); k <- read.csv("seg.csv", colClasses = "character")
+id <- s[[1]]
+txt <- if (is.numeric(id)) format(id, scientific = FALSE, trim = TRUE, digits = 17) else as.character(id)
+cat(class(id), "\n"); cat(txt, sep = "\n"); cat("csv\n"); cat(k[[1]], sep = "\n")
+)");
+    std::vector<std::string> lines;
+    std::istringstream in(back);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 12u) << back;
+    const bool numeric = std::string(c.what) == "numeric SPSS IDs";
+    EXPECT_EQ(lines[0].rfind(numeric ? "numeric" : "character", 0), 0u) << lines[0];
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(lines[1 + i], c.ids[i]) << "the .sav's ID of row " << i + 1;
+      EXPECT_EQ(lines[7 + i], c.ids[i]) << "the CSV's ID of row " << i + 1;
+    }
+  }
 }
 
 }  // namespace
