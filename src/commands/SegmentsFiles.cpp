@@ -1,6 +1,7 @@
 #include "commands/SegmentsFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "commands/SaveFiles.h"
@@ -9,6 +10,43 @@
 #include "io/SavWriter.h"
 
 namespace volmar {
+
+namespace {
+
+// The segment of case c in replication r. One prototype makes no labels:
+// every case is in segment 1.
+int segmentOf(const Workspace& ws, int c, int r) { return ws.LabelsPrototypes == 1 ? 1 : ws.ClassLabels(c, r); }
+
+}  // namespace
+
+std::string spssVariableName(const std::string& name) {
+  std::string out;
+  for (const char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    const bool ascii = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
+    if (ascii || u >= 0x80)
+      out += ch;  // UTF-8 letters stay
+    else if (!out.empty() && out.back() != '_')
+      out += '_';
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  if (out.empty() || (out[0] >= '0' && out[0] <= '9') || out[0] == '_') out = "ID_" + out;
+  // At most 64 bytes, not in the middle of a UTF-8 character.
+  if (out.size() > 64) {
+    std::size_t cut = 64;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  // The names SPSS keeps for itself, and the segment variables' own.
+  static const char* const reserved[] = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
+                                         "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
+  std::string upper = out;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (const char* r : reserved)
+    if (upper == r) out = "ID_" + out;
+  if (upper.rfind("SEGMENT", 0) == 0) out = "ID_" + out;
+  return out;
+}
 
 std::string segmentsCsvText(const Context& ctx) {
   const Workspace& ws = ctx.ws;
@@ -22,7 +60,7 @@ std::string segmentsCsvText(const Context& ctx) {
     text += io::csvField(id, ',');
     for (int r = 1; r <= reps; ++r) {
       text += ',';
-      if (c >= 1 && c <= cases) text += std::to_string(ws.ClassLabels(c, r));
+      if (c >= 1 && c <= cases) text += std::to_string(segmentOf(ws, c, r));
     }
     text += "\r\n";
   };
@@ -38,7 +76,9 @@ std::string segmentsSavBytes(const Context& ctx) {
   const Workspace& ws = ctx.ws;
   const DataNames& names = ctx.names;
   io::SegmentsTable t;
-  t.idName = names.idHeading();
+  // A name SPSS takes; the heading as it was is the variable's label.
+  t.idName = spssVariableName(names.idHeading());
+  if (t.idName != names.idHeading()) t.idLabel = names.idHeading();
   // Case numbers, or the file's own numeric IDs.
   t.numericId = !names.imported || names.idNumeric;
   t.prototypes = std::clamp(ws.LabelsPrototypes, 0, MaxPrototypes);
@@ -48,7 +88,7 @@ std::string segmentsSavBytes(const Context& ctx) {
     t.ids.push_back(id);
     std::vector<int> labels(static_cast<std::size_t>(t.replications), 0);
     if (c >= 1 && c <= cases)
-      for (int r = 1; r <= t.replications; ++r) labels[static_cast<std::size_t>(r - 1)] = ws.ClassLabels(c, r);
+      for (int r = 1; r <= t.replications; ++r) labels[static_cast<std::size_t>(r - 1)] = segmentOf(ws, c, r);
     t.labels.push_back(std::move(labels));
   };
   if (names.imported) {
@@ -73,7 +113,12 @@ void saveSegmentsClick(Context& ctx) {
   sh.setStatus("Save segments...");
   const bool sav = choice->path.size() >= 4 && choice->path.compare(choice->path.size() - 4, 4, ".sav") == 0;
   if (!writeChosenFile(sh, ctx.segmentsDialog, *choice, sav ? segmentsSavBytes(ctx) : segmentsCsvText(ctx))) return;
-  sh.message("Segments with IDs written.");
+  const std::string heading = ctx.names.idHeading();
+  if (sav && spssVariableName(heading) != heading)
+    sh.message(std::string("Segments with IDs written.") + LineBreak + "The ID column \"" + heading + "\" is named " +
+               spssVariableName(heading) + " in the SPSS file, with \"" + heading + "\" as its label.");
+  else
+    sh.message("Segments with IDs written.");
   sh.setStatus("Done.");
 }
 

@@ -21,6 +21,12 @@ std::string segmentsCsvText(const Context& ctx);
 // system-missing for rows left out.
 std::string segmentsSavBytes(const Context& ctx);
 
+// A variable name SPSS takes for `name`: letters (UTF-8 ones too), digits
+// and "_" (every other run of characters becomes one "_"), at most 64
+// bytes, starting with a letter (else "ID_" goes before it), and none of
+// SPSS's reserved words nor a name of the segment variables.
+std::string spssVariableName(const std::string& name);
+
 // File > Save > "Segments with IDs...": a name ending in ".sav" gives the
 // SPSS file, any other the CSV file.
 void saveSegmentsClick(Context& ctx);

@@ -64,6 +64,7 @@ std::string segmentsSavBytes(const SegmentsTable& t) {
   readstat_variable_t* id =
       readstat_add_variable(w.get(), t.idName.c_str(), numericId ? READSTAT_TYPE_DOUBLE : READSTAT_TYPE_STRING,
                             numericId ? 0 : std::min<std::size_t>(width, 32767));
+  if (!t.idLabel.empty()) readstat_variable_set_label(id, t.idLabel.c_str());
   // Whole numbers are shown in full (the default F8.2 would show a long
   // panel ID rounded).
   if (numericId && integers) {

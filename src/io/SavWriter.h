@@ -19,7 +19,8 @@ struct SegmentsTable {
   // variable when every ID reads back exactly, else (and for text IDs) as a
   // string of their width, byte for byte.
   bool numericId = false;
-  int prototypes = 0;  // of the run that made the labels
+  std::string idLabel;  // the ID variable's label; "" = none
+  int prototypes = 0;   // of the run that made the labels
   int replications = 0;
   std::vector<std::vector<int>> labels;  // per row: one per replication, 0 = left out
 };

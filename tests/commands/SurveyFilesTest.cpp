@@ -370,3 +370,65 @@ cat(class(id), "\n"); cat(txt, sep = "\n"); cat("csv\n"); cat(k[[1]], sep = "\n"
 }
 
 }  // namespace
+
+namespace {
+
+// ID headings SPSS does not take as names get one it takes, with the
+// heading as the variable's label and a line saying so; the file is read
+// by haven with both. One prototype puts every case in segment 1 in both
+// files.
+TEST_F(SurveyFiles, SegmentsSavTakesAnyIdHeadingAndOnePrototypeIsSegmentOne) {
+  const struct {
+    const char* heading;
+    const char* name;
+  } names[] = {{"Befragten-Nr.", "Befragten_Nr"},
+               {"Resp ID", "Resp_ID"},
+               {"1st id", "ID_1st_id"},
+               {"resp_id", "resp_id"},
+               {"BY", "ID_BY"},
+               {"segment", "ID_segment"},
+               {"Größe", "Größe"}};
+  for (const auto& n : names) EXPECT_EQ(spssVariableName(n.heading), n.name) << n.heading;
+  EXPECT_EQ(spssVariableName(std::string(70, 'x')).size(), 64u);
+  std::string umlauts = "a";
+  for (int k = 0; k < 40; ++k) umlauts += "\xC3\xA4";  // 81 bytes
+  EXPECT_EQ(spssVariableName(umlauts).size(), 63u) << "cut inside a character";
+
+  for (const auto& n : {names[0], names[6]}) {
+    SCOPED_TRACE(n.heading);
+    shell.openFiles.push_back(dir.write("s.csv", std::string("\"") + n.heading + "\",q\nA7,1\nB8,\nC9,3\n"));
+    runCommand(ctx, [&](Context& c) {
+      importClick(c, {}, [&](const SurveyFile&) {
+        ImportOptions o;
+        o.variables = {"q"};
+        o.id = n.heading;
+        return std::optional(o);
+      });
+    });
+    ASSERT_EQ(ws->NumCases, 2) << shell.messages.back();
+    ws->LabelsPrototypes = 1;  // a run of one prototype leaves no labels
+    ws->LabelsReplications = 1;
+    ws->ClassLabels(1, 1) = ws->ClassLabels(2, 1) = 0;
+    ctx.names.labelledHere = true;
+    const std::string sav = dir.file("one.sav"), csv = dir.file("one.csv");
+    for (const std::string& out : {sav, csv}) {
+      std::filesystem::remove(out);
+      shell.saveFiles.push_back(out);
+      runCommand(ctx, saveSegmentsClick);
+    }
+    EXPECT_EQ(test::readFile(csv), std::string(n.heading) + ",segment\r\nA7,1\r\nB8,\r\nC9,1\r\n");
+    const std::string said = shell.messages[shell.messages.size() - 2];
+    if (std::string(n.name) != n.heading)
+      EXPECT_EQ(said, std::string("Segments with IDs written.\r\nThe ID column \"") + n.heading + "\" is named " +
+                          n.name + " in the SPSS file, with \"" + n.heading + "\" as its label.");
+    else
+      EXPECT_EQ(said, "Segments with IDs written.");
+    const std::string back = test::runR(dir, R"(
+s <- read_sav("one.sav")
+cat(names(s)[1], "\n", sep = ""); cat(attr(s[[1]], "label"), "\n", sep = ""); cat(as.character(s$segment), sep = "\n")
+)");
+    EXPECT_EQ(back, std::string(n.name) + "\n" + (std::string(n.name) != n.heading ? n.heading : "") + "\n1\nNA\n1\n");
+  }
+}
+
+}  // namespace
