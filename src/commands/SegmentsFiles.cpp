@@ -114,9 +114,10 @@ void saveSegmentsClick(Context& ctx) {
   const bool sav = choice->path.size() >= 4 && choice->path.compare(choice->path.size() - 4, 4, ".sav") == 0;
   if (!writeChosenFile(sh, ctx.segmentsDialog, *choice, sav ? segmentsSavBytes(ctx) : segmentsCsvText(ctx))) return;
   const std::string heading = ctx.names.idHeading();
-  if (sav && spssVariableName(heading) != heading)
+  const std::string spssName = spssVariableName(heading);
+  if (sav && spssName != heading)
     sh.message(std::string("Segments with IDs written.") + LineBreak + "The ID column \"" + heading + "\" is named " +
-               spssVariableName(heading) + " in the SPSS file, with \"" + heading + "\" as its label.");
+               spssName + " in the SPSS file, with \"" + heading + "\" as its label.");
   else
     sh.message("Segments with IDs written.");
   sh.setStatus("Done.");

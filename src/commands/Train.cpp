@@ -135,7 +135,6 @@ class TrainingRun {
         sh_.appendLine(line);
         sh_.selectLastLine();
       }
-      sh_.enableMenu(MenuItem::Adjacencygraph1, true);
     }
     if (ws_.LowerLimit == 1 && upper >= 2) dimensionality(upper);
     sh_.setStatus("Done.");
@@ -144,8 +143,8 @@ class TrainingRun {
 
   // What a run that ended with `upper` prototypes leaves usable.
   void enableResults(int upper) {
-    if (ws_.NeighborUpdate && upper >= 2) {
-      ctx_.graphProjected = true;
+    if (ws_.NeighborUpdate) {
+      if (upper >= 2) ctx_.graphProjected = true;
       sh_.enableMenu(MenuItem::Adjacencygraph1, true);
     }
     if (upper >= 2) ctx_.replicationSums = true;

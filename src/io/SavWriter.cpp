@@ -10,6 +10,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/ExactText.h"
+
 namespace volmar::io {
 
 namespace {
@@ -30,13 +32,7 @@ std::optional<double> exactNumber(const std::string& text) {
   double v = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-  char buf[64];
-  int n = 0;
-  if (v == std::trunc(v) && std::fabs(v) <= 9007199254740992.0)
-    n = std::snprintf(buf, sizeof buf, "%.0f", v);
-  else
-    n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
-  if (std::string(buf, static_cast<std::size_t>(n)) != text) return std::nullopt;
+  if (exactNumberText(v) != text) return std::nullopt;
   return v;
 }
 

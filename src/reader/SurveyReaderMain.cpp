@@ -16,6 +16,7 @@
 //     text "end\n" closes the output.
 // Exit status 0 when the whole file was read; 1 with the reason on standard
 // error otherwise.
+#include "core/ExactText.h"
 #include <readstat.h>
 
 #include <cmath>
@@ -124,17 +125,7 @@ std::string idText(readstat_value_t value, readstat_variable_t* v) {
     const char* t = readstat_string_value(value);
     return t ? t : "";
   }
-  // The shortest text that reads back to the same double: an integer of up
-  // to 2^53 in full without exponent (a 16-digit panel ID stays what it
-  // is), anything else in the shortest round-trip form.
-  const double d = readstat_double_value(value);
-  char buf[64];
-  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0) {
-    std::snprintf(buf, sizeof buf, "%.0f", d);
-    return buf;
-  }
-  const auto res = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, res.ptr);
+  return volmar::exactNumberText(readstat_double_value(value));
 }
 
 int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) {
