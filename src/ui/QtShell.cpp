@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -70,14 +71,18 @@ class QtShell::InputGuard : public QObject {
     }
     if (!isInput(e->type())) return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w) return e->type() == QEvent::Shortcut;  // actions of the menu
+    // A window's own shortcut (Escape closing the guide) goes where its
+    // window's input goes; those of the menu's actions are dropped.
+    if (qobject_cast<QShortcut*>(watched)) w = qobject_cast<QWidget*>(watched->parent());
+    if (!w) return e->type() == QEvent::Shortcut;
     // Popups (completion lists, combo-box lists, context menus) and tool
     // tips are windows of their own, outside the dialog that opened them.
     // Only a widget that takes input can open one, and the guard keeps the
     // menu, the chart and the graph view from taking any: every popup that
     // exists now belongs to a dialog, the output list or the Stop button.
     if (isPopup(w)) return false;
-    if (QWidget* modal = QApplication::activeModalWidget()) return !(w == modal || modal->isAncestorOf(w));
+    // A dialog's own windows (the guide F1 opens beside it) belong to it.
+    if (QWidget* modal = QApplication::activeModalWidget()) return !belongsTo(modal, w);
     if (shell_.stop_ && w == shell_.stop_) return false;  // the running command's own Stop button
     if (isStopKey(e) && shell_.stop_ && !shell_.stop_->isHidden() && shell_.stop_->isEnabled()) {
       if (e->type() == QEvent::KeyPress) shell_.stop_->click();
@@ -87,6 +92,13 @@ class QtShell::InputGuard : public QObject {
   }
 
  private:
+  // w is `outer` or inside it, also in a window that `outer` owns.
+  static bool belongsTo(const QWidget* outer, const QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (w == outer) return true;
+    return false;
+  }
+
   static bool isPopup(const QWidget* w) {
     const Qt::WindowType type = w->window()->windowType();
     return type == Qt::Popup || type == Qt::ToolTip;

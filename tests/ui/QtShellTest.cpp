@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 
 #include "ScriptedPrompter.h"
@@ -250,4 +253,27 @@ TEST_F(QtShellOnWindow, TheGraphViewOpensBesideTheMainWindowOrWhereItWasLeft) {
   const QPoint left = view->pos();
   sh.createGraphView();
   EXPECT_EQ(win.graphView()->pos(), left);
+}
+
+// While a command runs, a window a dialog opened beside itself (the guide
+// F1 opens) takes keys and its own shortcuts as the dialog does.
+TEST_F(QtShellOnWindow, AWindowADialogOwnsTakesInputWhileACommandRuns) {
+  QDialog dialog(&win);
+  dialog.setModal(true);
+  QWidget beside(&dialog, Qt::Window);
+  auto* edit = new QLineEdit(&beside);
+  bool closed = false;
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &beside);
+  QObject::connect(escape, &QShortcut::activated, [&] { closed = true; });
+  dialog.show();
+  beside.show();
+  beside.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&beside));
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  win.shell().beginCommand();
+  QTest::keyClicks(edit, "abc");
+  QTest::keyClick(edit, Qt::Key_Escape);  // its window's own shortcut
+  win.shell().endCommand();
+  EXPECT_EQ(edit->text(), "abc");
+  EXPECT_TRUE(closed);
 }
