@@ -109,6 +109,7 @@ class BatchShell : public Shell {
   void showPairTable(const GridCells& cells) override { printCells(cells); }
   void showBubbleChart(const BubbleChart& chart) override { bubbleChart_ = chart; }
   void showPrototypesTable(const GridCells& cells) override { printCells(cells); }
+  void showVariablesTable(const GridCells& cells) override { printCells(cells); }
   void printCells(const GridCells& cells);
   // Stability by bootstrap.
   bool showStabilityDialog(StabilityDialog& dialog) override;

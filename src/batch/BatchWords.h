@@ -79,6 +79,7 @@ std::optional<std::string> checkBubbles(const ScriptLine& l);
 // Views (ViewWords.cpp): show chart, show prototypes, show graph.
 bool showChart(Session& s, const ScriptLine& l);
 bool showPrototypes(Session& s, const ScriptLine& l);
+bool showVariables(Session& s, const ScriptLine& l);
 bool showGraph(Session& s, const ScriptLine& l);
 
 // Segment profiles (ProfileWords.cpp): show profiles, profiles FILE.

@@ -110,18 +110,25 @@ bool importData(Session& s, const ScriptLine& l) {
   if (sep == "semicolon") format.separator = ';';
   if (sep == "tab") format.separator = '\t';
   if (l.has("decimal")) format.decimalComma = l.answer("decimal") == "comma";
+  if (l.has("thousands")) format.thousands = l.answer("thousands") == "comma" ? ',' : '.';
+  const std::string encoding = l.answer("encoding");
+  if (encoding == "utf-8") format.encoding = io::TextEncoding::Utf8;
+  if (encoding == "windows-1252") format.encoding = io::TextEncoding::Windows1252;
+  if (encoding == "latin1") format.encoding = io::TextEncoding::Latin1;
   const ImportChooser choose = [&l](const SurveyFile& file) {
     ImportOptions o;
     o.id = l.answer("id");
     o.subsamples = l.answer("subsamples");
+    if (l.has("missing")) o.missingCodes = listOf(l.answer("missing"));
     const std::string vars = l.answer("vars", "all");
     if (vars == "all") {
-      for (const std::string& v : defaultImportVariables(file, o.id))
-        if (v != o.subsamples) o.variables.push_back(v);
+      DefaultChoice choice = defaultImportChoice(file, o.id, o.subsamples, o.missingCodes);
+      if (!choice.refusal.empty()) throw CommandError(choice.refusal);
+      o.variables = std::move(choice.variables);
+      o.notes = std::move(choice.notes);
     } else {
       o.variables = listOf(vars);
     }
-    if (l.has("missing")) o.missingCodes = listOf(l.answer("missing"));
     if (l.answer("kind") == "kblocks") {
       o.kBlocks = true;
       o.blockSize = parseIntegerEntry(l.answer("blocksize", "1")).value_or(1);
@@ -140,6 +147,8 @@ std::optional<std::string> checkImport(const ScriptLine& l) {
   if (kind == "kblocks" && l.has("subsamples")) return "kind=kblocks and subsamples= exclude each other";
   if (l.answer("sep") == "comma" && l.answer("decimal") == "comma")
     return "decimal=comma needs sep=semicolon or sep=tab";
+  if (l.has("thousands") && l.answer("thousands") == l.answer("decimal"))
+    return "thousands= cannot be the decimal mark";
   if (l.has("blocksize")) {
     const std::string b = l.answer("blocksize");
     const auto k = parseIntegerEntry(b);

@@ -211,7 +211,7 @@ std::string usageOf(const CommandSpec& spec) {
         value = "X";
         break;
       case ValueKind::Text:
-        value = "FILE";
+        value = std::string(k.placeholder);
         break;
       case ValueKind::Choice:
         for (auto c : k.choices) value += (value.empty() ? "" : "|") + std::string(c);

@@ -29,6 +29,7 @@ struct AnswerKey {
   std::string_view name;
   ValueKind kind = ValueKind::Text;
   std::vector<std::string_view> choices = {};
+  std::string_view placeholder = "FILE";  // what a Text value stands for in the usage
 };
 
 // Runs one script line; false when the command ended with an error (which

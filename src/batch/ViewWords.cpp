@@ -1,10 +1,13 @@
 #include "batch/BatchWords.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "batch/Renderers.h"
+#include "commands/VariablesView.h"
 #include "commands/BlockTables.h"
 #include "commands/BubbleMap.h"
 #include "commands/OpenAndParameterize.h"
@@ -33,6 +36,26 @@ bool showChart(Session& s, const ScriptLine&) {
   if (const auto axis = sh.leftAxis()) sh.print("axis\t" + number(axis->first) + "\t" + number(axis->second));
   for (const auto& p : sh.bars()) sh.print("bar\t" + p.label + "\t" + number(p.value));
   for (const auto& p : sh.linePoints()) sh.print("line\t" + p.label + "\t" + number(p.value));
+  return true;
+}
+
+// Show > Variables: the table printed; file= also writes it as the window's
+// "Save as CSV..." does.
+bool showVariables(Session& s, const ScriptLine& l) {
+  if (!s.run(variables1Click)) return false;
+  if (!l.has("file")) return true;
+  auto& a = s.shell().answers();
+  a.saveFiles.push_back(l.answer("file"));
+  if (l.answer("replace") == "yes") {
+    a.questions = Answer::Yes;
+    a.questionsReason = "replace=yes";
+  }
+  const std::function<void(Context&)> save = [](Context& ctx) {
+    saveVariablesTable(ctx.shell, ctx.saveDialog, variablesTableCells(ctx));
+  };
+  if (!s.run(save)) return false;
+  if (s.shell().questionDeclined())
+    return s.fail(l, l.answer("file") + " exists and was not replaced; add replace=yes to overwrite it");
   return true;
 }
 

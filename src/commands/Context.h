@@ -14,6 +14,19 @@
 
 namespace volmar {
 
+// One variable as the view of what came in shows it: its values over every
+// row of the file (complete case or not). Mean, SD (n - 1), least and
+// largest value are NaN when there are too few values.
+struct VariableSummary {
+  std::string name;
+  std::string label;
+  std::string type = "number";
+  int valid = 0;
+  int missing = 0;
+  double mean = 0, sd = 0, min = 0, max = 0;
+  int valueLabels = 0;
+};
+
 // The names that go with the data held: the variables' names and, for every
 // row of the file the data came from, its ID and the case it became. An
 // imported file sets them; File > Open and the start leave none, and then
@@ -24,9 +37,10 @@ struct DataNames {
   // The ID variable is numeric in the file it came from (an SPSS or Stata
   // number); CSV IDs and SPSS/Stata strings are text and stay text.
   bool idNumeric = false;
-  std::vector<std::string> variables;  // one per data column, 1..NumVars
-  std::vector<std::string> ids;        // one per row of the file
-  std::vector<int> caseOfRow;          // one per row of the file: its case, 0 = left out
+  std::vector<std::string> variables;      // one per data column, 1..NumVars
+  std::vector<std::string> ids;            // one per row of the file
+  std::vector<int> caseOfRow;              // one per row of the file: its case, 0 = left out
+  std::vector<VariableSummary> summaries;  // imported: one per data variable
   // The class labels held were given to these data by a training run or a
   // recall (not to data read before them).
   bool labelledHere = false;

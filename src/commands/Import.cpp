@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "commands/SafeFiles.h"
@@ -35,57 +37,113 @@ bool endsWith(std::string_view s, std::string_view tail) {
   return true;
 }
 
-// What a cell holds.
-enum class Cell { Missing, Number, Text, OutOfRange };
+// What a cell holds. Mark: a number but for a thousands or decimal mark
+// the file's number format does not take ("1.234" where the decimal mark
+// is the comma), which must not be read as something else.
+enum class Cell { Missing, Number, Text, OutOfRange, Mark };
 
-// Reads cells by the program's number rules, with the decimal comma where
-// the file uses it, and tells missing values apart: a blank cell, "NA" and
-// the user's missing codes (numbers compared by value, other codes by text).
+// "1.234.567,5" with mark '.' and decimal ',': the digits before the
+// decimal mark stand in groups of three after the first group of one to
+// three.
+bool groupedRight(std::string_view t, char mark, char decimal) {
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+  const std::string_view whole = t.substr(0, t.find(decimal));
+  std::size_t group = 0;
+  bool first = true;
+  for (char c : whole) {
+    if (c == mark) {
+      if (group == 0 || group > 3 || (!first && group != 3)) return false;
+      group = 0;
+      first = false;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++group;
+    } else {
+      return false;
+    }
+  }
+  return !first && group == 3;
+}
+
+// Reads cells by the program's number rules, with the file's decimal mark
+// and thousands mark, and tells missing values apart: a blank cell, "NA"
+// and the user's missing codes (numbers compared by value, other codes by
+// text).
 class CellReader {
  public:
-  CellReader(bool decimalComma, const std::vector<std::string>& codes) : decimalComma_(decimalComma) {
+  CellReader(bool decimalComma, char thousands, const std::vector<std::string>& codes)
+      : decimal_(decimalComma ? ',' : '.'), other_(decimalComma ? '.' : ','), thousands_(thousands) {
     for (const std::string& c : codes) {
       const std::string_view t = trimmed(c);
       if (t.empty()) continue;
-      if (const auto v = number(t))
+      bool mark = false;
+      if (const auto v = number(t, mark))
         codeValues_.push_back(static_cast<double>(*v));
       else
         codeTexts_.emplace_back(t);
     }
   }
 
-  Cell read(std::string_view cell, float& value) const {
+  Cell read(std::string_view cell, double& value) const {
     const std::string_view t = trimmed(cell);
     if (t.empty() || t == "NA") return Cell::Missing;
-    const auto v = number(t);
+    bool mark = false;
+    const auto v = number(t, mark);
     if (!v) {
       if (std::find(codeTexts_.begin(), codeTexts_.end(), t) != codeTexts_.end()) return Cell::Missing;
-      return isRealToken(decimalComma_ ? withPoint(t) : std::string(t)) ? Cell::OutOfRange : Cell::Text;
+      if (mark) return Cell::Mark;
+      return isRealToken(withPoint(t)) ? Cell::OutOfRange : Cell::Text;
     }
     if (std::find(codeValues_.begin(), codeValues_.end(), static_cast<double>(*v)) != codeValues_.end())
       return Cell::Missing;
     if (std::fabs(*v) > static_cast<long double>(FLT_MAX)) return Cell::OutOfRange;
-    value = static_cast<float>(*v);
+    value = static_cast<double>(*v);
     return Cell::Number;
   }
 
+  // Why a Mark cell is no number, for messages.
+  std::string markReason() const {
+    const std::string mark = other_ == '.' ? "a point" : "a comma";
+    const std::string decimal = decimal_ == '.' ? "the point" : "the comma";
+    if (thousands_ == other_) return "has " + mark + " that does not group thousands";
+    return "has " + mark + ", but the decimal mark is " + decimal + "; if " + (other_ == '.' ? "points" : "commas") +
+           " group thousands, import with thousands=" + (other_ == '.' ? "point" : "comma");
+  }
+
  private:
-  static std::string withPoint(std::string_view t) {
-    std::string s(t);
-    std::replace(s.begin(), s.end(), ',', '.');
+  // The text with the decimal mark as a point and no thousands marks.
+  std::string withPoint(std::string_view t) const {
+    std::string s;
+    for (char c : t)
+      if (c != thousands_ || thousands_ == 0) s += c == decimal_ ? '.' : c;
     return s;
   }
 
-  std::optional<long double> number(std::string_view t) const {
-    if (decimalComma_ && t.find(',') != std::string_view::npos) {
-      // One decimal comma at most; "1,2,3" is no number.
-      if (std::count(t.begin(), t.end(), ',') > 1 || t.find('.') != std::string_view::npos) return std::nullopt;
-      return parseReal(withPoint(t));
+  // `mark`: the text is no number only for a mark the format does not take.
+  std::optional<long double> number(std::string_view t, bool& mark) const {
+    if (t.find(other_) != std::string_view::npos) {
+      if (thousands_ != other_ || !groupedRight(t, other_, decimal_)) {
+        // Would it be a number with that mark as the decimal mark, or as
+        // grouping thousands?
+        std::string asDecimal(t), without;
+        std::replace(asDecimal.begin(), asDecimal.end(), other_, decimal_);
+        for (char c : t)
+          if (c != other_) without += c;
+        const CellReader plain(decimal_ == ',', 0, {});
+        bool ignored = false;
+        const bool oneMark =
+            std::count(t.begin(), t.end(), other_) == 1 && std::count(t.begin(), t.end(), decimal_) == 0;
+        mark = (oneMark && plain.number(asDecimal, ignored)) ||
+               (groupedRight(t, other_, decimal_) && plain.number(without, ignored));
+        return std::nullopt;
+      }
     }
-    return parseReal(t);
+    // At most one decimal mark; "1,2,3" is no number.
+    if (std::count(t.begin(), t.end(), decimal_) > 1) return std::nullopt;
+    if (decimal_ == '.' && thousands_ == 0) return parseReal(t);
+    return parseReal(withPoint(t));
   }
 
-  bool decimalComma_;
+  char decimal_, other_, thousands_;
   std::vector<double> codeValues_;
   std::vector<std::string> codeTexts_;
 };
@@ -101,62 +159,156 @@ std::size_t indexOf(const SurveyFile& file, const std::string& name) {
   throw CommandError("The file has no variable " + quoted(name) + ".");
 }
 
-SurveyFile scanCsv(const std::string& path, const CsvFormat& format) {
+// The encoding's line when it was not asked for: a file that is not UTF-8
+// is read as Windows-1252 and the report says so.
+std::string encodingNote(io::TextEncoding e) {
+  return std::string("The file is not UTF-8 text: it was read as ") + io::encodingName(e) +
+         " (say encoding=utf-8, windows-1252 or latin1 to read it otherwise).";
+}
+
+SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextEncoding encoding) {
   SurveyFile file;
   file.path = path;
   file.format = "CSV";
+  file.thousands = format.thousands;
   bool header = true;
-  std::size_t columns = 0;
+  std::vector<bool> unnamed;
   std::optional<CellReader> cells;
-  try {
-    file.separator = io::readCsv(
-        path, format.separator,
-        [&](const io::CsvRecord& r) {
-          if (header) {
-            header = false;
-            columns = r.fields.size();
-            for (std::size_t i = 0; i < columns; ++i) {
-              SurveyVariable v;
-              v.name = std::string(trimmed(r.fields[i]));
-              if (v.name.empty()) v.name = "column" + std::to_string(i + 1);
-              file.variables.push_back(std::move(v));
-            }
-            return true;
-          }
-          if (!cells) {
-            // Known once the header has given the separator.
-            file.decimalComma = format.decimalComma.value_or(r.separator != ',');
-            cells.emplace(file.decimalComma, std::vector<std::string>{});
-          }
-          if (r.fields.size() != columns) throw CommandError(raggedMessage(r.line, r.fields.size(), columns));
-          ++file.rows;
-          for (std::size_t i = 0; i < columns; ++i) {
-            SurveyVariable& v = file.variables[i];
-            float x = 0;
-            const Cell c = cells->read(r.fields[i], x);
-            if (c == Cell::Missing) ++v.missing;
-            if (c == Cell::Text && v.numeric) {
-              v.numeric = false;
-              v.type = "text";
-              v.firstTextLine = r.line;
-              v.firstText = std::string(r.fields[i]);
-            }
+  io::CsvFileInfo info;
+  info = io::readCsv(
+      path, io::CsvReadOptions{format.separator, encoding},
+      [&](const io::CsvRecord& r) {
+        if (header) {
+          header = false;
+          file.columns = r.fields.size();
+          for (std::size_t i = 0; i < file.columns; ++i) {
+            SurveyVariable v;
+            v.name = std::string(trimmed(r.fields[i]));
+            unnamed.push_back(v.name.empty());
+            file.variables.push_back(std::move(v));
           }
           return true;
-        },
-        MaxInputFileBytes);
-  } catch (const io::CsvError& e) {
-    throw CommandError(e.what());
-  }
+        }
+        if (!cells) {
+          // Known once the first lines have given the separator.
+          file.decimalComma = format.decimalComma.value_or(r.separator != ',');
+          cells.emplace(file.decimalComma, format.thousands, std::vector<std::string>{});
+        }
+        if (r.fields.size() != file.columns) throw CommandError(raggedMessage(r.line, r.fields.size(), file.columns));
+        ++file.rows;
+        for (std::size_t i = 0; i < file.columns; ++i) {
+          SurveyVariable& v = file.variables[i];
+          double x = 0;
+          const Cell c = cells->read(r.fields[i], x);
+          if (c == Cell::Missing) {
+            ++v.missing;
+            if (!trimmed(r.fields[i]).empty()) v.hasValues = true;
+            continue;
+          }
+          v.hasValues = true;
+          if (c != Cell::Text && c != Cell::Mark) continue;
+          if (v.numeric) {
+            v.numeric = false;
+            v.type = "text";
+            v.firstTextLine = r.line;
+            v.firstText = std::string(trimmed(r.fields[i]));
+            v.misreadMark = c == Cell::Mark;
+          }
+          if (c == Cell::Mark) v.manyTexts = true;
+          if (v.manyTexts) continue;
+          const std::string_view t = trimmed(r.fields[i]);
+          auto seen = std::find_if(v.texts.begin(), v.texts.end(), [&](const auto& e) { return e.first == t; });
+          if (seen != v.texts.end())
+            ++seen->second;
+          else if (v.texts.size() < MaxTextsKept)
+            v.texts.emplace_back(std::string(t), 1);
+          else
+            v.manyTexts = true;
+        }
+        return true;
+      },
+      MaxInputFileBytes);
+  file.separator = info.separator;
+  file.encoding = info.encoding;
   if (!cells) file.decimalComma = format.decimalComma.value_or(file.separator != ',');
   if (file.decimalComma && file.separator == ',')
     throw CommandError("A file separated by \",\" cannot use the decimal comma.");
+  if (format.thousands != 0 && (format.thousands == ',') == file.decimalComma)
+    throw CommandError(std::string("The thousands mark cannot be the decimal mark (the ") +
+                       (file.decimalComma ? "comma" : "point") + ").");
+  // Columns without a name or a value at the end of every line (spreadsheets
+  // write them) are no variables.
+  std::size_t empty = 0;
+  while (file.variables.size() > 1 && unnamed[file.variables.size() - 1] && !file.variables.back().hasValues) {
+    file.variables.pop_back();
+    ++empty;
+  }
+  if (empty > 0)
+    file.notes.push_back(std::to_string(empty) + (empty == 1 ? " column" : " columns") +
+                         " without a name or a value at the end of the lines " + (empty == 1 ? "was" : "were") +
+                         " left out.");
   // Names must tell the columns apart.
+  std::set<std::string> taken;
+  for (const SurveyVariable& v : file.variables) taken.insert(v.name);
   std::map<std::string, int> seen;
-  for (SurveyVariable& v : file.variables)
-    if (const int n = ++seen[v.name]; n > 1) v.name += "_" + std::to_string(n);
+  for (std::size_t i = 0; i < file.variables.size(); ++i) {
+    SurveyVariable& v = file.variables[i];
+    const std::string column = "Column " + std::to_string(i + 1);
+    if (unnamed[i]) {
+      std::string name = "column" + std::to_string(i + 1);
+      for (int k = 2; taken.count(name) > 0; ++k) name = "column" + std::to_string(i + 1) + "_" + std::to_string(k);
+      taken.insert(name);
+      v.name = name;
+      file.notes.push_back(column + " has no name: it is called " + quoted(name) + ".");
+      continue;
+    }
+    if (++seen[v.name] == 1) continue;
+    std::string name;
+    for (int k = seen[v.name];; ++k) {
+      name = v.name + "_" + std::to_string(k);
+      if (taken.count(name) == 0) break;
+    }
+    taken.insert(name);
+    file.notes.push_back(column + " repeats the name " + quoted(v.name) + ": it is called " + quoted(name) + ".");
+    v.name = name;
+  }
+  if (format.encoding == io::TextEncoding::Detect && file.encoding != io::TextEncoding::Utf8)
+    file.notes.insert(file.notes.begin(),
+                      file.encoding == io::TextEncoding::Windows1252
+                          ? encodingNote(file.encoding)
+                          : std::string("The file is ") + io::encodingName(file.encoding) + " text.");
   return file;
 }
+
+SurveyFile scanCsv(const std::string& path, const CsvFormat& format) {
+  try {
+    try {
+      return scanCsvAs(path, format, format.encoding);
+    } catch (const io::CsvNotUtf8& e) {
+      if (format.encoding != io::TextEncoding::Detect)
+        throw CommandError(std::string(e.what()) + " Import it with another encoding (encoding=windows-1252, latin1" +
+                           " or utf-8).");
+      // Not UTF-8: the text of a spreadsheet saved on Windows.
+      return scanCsvAs(path, format, io::TextEncoding::Windows1252);
+    }
+  } catch (const io::CsvError& e) {
+    throw CommandError(e.what());
+  }
+}
+
+// Count, mean, sum of squared deviations (Welford), least and largest value.
+struct Moments {
+  int n = 0;
+  double mean = 0, m2 = 0, min = 0, max = 0;
+  void add(double x) {
+    ++n;
+    const double delta = x - mean;
+    mean += delta / n;
+    m2 += delta * (x - mean);
+    if (n == 1 || x < min) min = x;
+    if (n == 1 || x > max) max = x;
+  }
+};
 
 // The data read from the chosen columns: the complete cases, row by row.
 struct ChosenData {
@@ -166,10 +318,11 @@ struct ChosenData {
   int rows = 0;
   int complete = 0;
   std::vector<int> missingPerVariable;
+  std::vector<Moments> moments;  // of every value read, complete case or not
   std::vector<int> lineOfRow;
 };
 
-std::string valueMessage(int line, const std::string& variable, std::string_view value, const char* what) {
+std::string valueMessage(int line, const std::string& variable, std::string_view value, const std::string& what) {
   return "Line " + std::to_string(line) + ": " + quoted(trimmed(value)) + " in the variable " + quoted(variable) + " " +
          what + "." + LineBreak + "Nothing was imported.";
 }
@@ -177,46 +330,51 @@ std::string valueMessage(int line, const std::string& variable, std::string_view
 ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
                           std::optional<std::size_t> idCol, std::optional<std::size_t> subCol) {
   ChosenData d;
-  const CellReader cells(file.decimalComma, o.missingCodes);
+  const CellReader cells(file.decimalComma, file.thousands, o.missingCodes);
   const std::size_t nv = cols.size();
   d.missingPerVariable.assign(nv, 0);
+  d.moments.assign(nv, {});
   d.values.reserve(std::min<std::size_t>(static_cast<std::size_t>(file.rows), MaxCases) * nv);
   std::vector<float> row(nv);
   bool header = true;
   try {
     io::readCsv(
-        file.path, file.separator,
+        file.path, io::CsvReadOptions{file.separator, file.encoding},
         [&](const io::CsvRecord& r) {
           if (header) {
             header = false;
             return true;
           }
-          if (r.fields.size() != file.variables.size())
-            throw CommandError(raggedMessage(r.line, r.fields.size(), file.variables.size()));
+          if (r.fields.size() != file.columns) throw CommandError(raggedMessage(r.line, r.fields.size(), file.columns));
           ++d.rows;
           d.lineOfRow.push_back(r.line);
           if (idCol) d.names.ids.emplace_back(trimmed(r.fields[*idCol]));
           bool complete = true;
           for (std::size_t k = 0; k < nv; ++k) {
             const std::string& cell = r.fields[cols[k]];
-            switch (cells.read(cell, row[k])) {
+            const std::string& name = file.variables[cols[k]].name;
+            double x = 0;
+            switch (cells.read(cell, x)) {
               case Cell::Missing:
                 complete = false;
                 ++d.missingPerVariable[k];
                 break;
               case Cell::Text:
-                throw CommandError(
-                    valueMessage(r.line, file.variables[cols[k]].name, cell, "is neither a number nor a missing code"));
+                throw CommandError(valueMessage(r.line, name, cell, "is neither a number nor a missing code"));
+              case Cell::Mark:
+                throw CommandError(valueMessage(r.line, name, cell, cells.markReason().c_str()));
               case Cell::OutOfRange:
-                throw CommandError(valueMessage(r.line, file.variables[cols[k]].name, cell, "is out of range"));
+                throw CommandError(valueMessage(r.line, name, cell, "is out of range"));
               case Cell::Number:
+                row[k] = static_cast<float>(x);
+                d.moments[k].add(x);
                 break;
             }
           }
           std::int32_t group = 0;
           if (subCol) {
             const std::string& cell = r.fields[*subCol];
-            float s = 0;
+            double s = 0;
             const Cell c = cells.read(cell, s);
             if (c == Cell::Missing) {
               complete = false;
@@ -326,6 +484,7 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
   ChosenData d;
   const std::size_t nv = cols.size();
   d.missingPerVariable.assign(nv, 0);
+  d.moments.assign(nv, {});
   std::vector<double> row(asked.size());
   std::string pending;
   bool ended = false;
@@ -348,6 +507,7 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
                              LineBreak + "Nothing was imported.");
         } else {
           values[k] = static_cast<float>(v);
+          d.moments[k].add(v);
         }
       } else if (missing) {
         complete = false;
@@ -444,10 +604,63 @@ std::string plural(int n, const char* one, const char* many) { return std::to_st
 
 }  // namespace
 
-std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id) {
-  std::vector<std::string> names;
-  for (const SurveyVariable& v : file.variables)
-    if (v.numeric && v.name != id && static_cast<int>(names.size()) < MaxImportVariables) names.push_back(v.name);
+namespace {
+
+bool isCode(std::string_view text, const std::vector<std::string>& codes) {
+  return std::any_of(codes.begin(), codes.end(), [&](const std::string& c) { return trimmed(c) == text; });
+}
+
+// Cells of the variable that are these missing codes (texts only: the scan
+// counted blank cells and "NA" already).
+int codeCells(const SurveyVariable& v, const std::vector<std::string>& codes) {
+  int n = 0;
+  for (const auto& [text, count] : v.texts)
+    if (isCode(text, codes)) n += count;
+  return n;
+}
+
+}  // namespace
+
+bool choosable(const SurveyVariable& v, const std::vector<std::string>& missingCodes) {
+  if (v.numeric) return true;
+  if (v.manyTexts || v.texts.empty()) return false;
+  return std::all_of(v.texts.begin(), v.texts.end(), [&](const auto& t) { return isCode(t.first, missingCodes); });
+}
+
+DefaultChoice defaultImportChoice(const SurveyFile& file, const std::string& id, const std::string& subsamples,
+                                  const std::vector<std::string>& missingCodes) {
+  DefaultChoice choice;
+  for (const SurveyVariable& v : file.variables) {
+    if (v.name == id || v.name == subsamples) continue;
+    const std::string left = "Left out: " + quoted(v.name);
+    if (!choosable(v, missingCodes)) {
+      if (v.misreadMark)
+        choice.notes.push_back(left + " holds " + quoted(v.firstText) + " (line " + std::to_string(v.firstTextLine) +
+                               "), which " + CellReader(file.decimalComma, file.thousands, {}).markReason() + ".");
+      else if (v.firstTextLine > 0)
+        choice.notes.push_back(left + " holds text (" + quoted(v.firstText) + " on line " +
+                               std::to_string(v.firstTextLine) + ").");
+      else
+        choice.notes.push_back(left + " holds " + (v.type == "date" ? "dates." : "text."));
+      continue;
+    }
+    if (v.missing + codeCells(v, missingCodes) >= file.rows && file.rows > 0) {
+      choice.notes.push_back(left + " has no values.");
+      continue;
+    }
+    choice.variables.push_back(v.name);
+  }
+  if (static_cast<int>(choice.variables.size()) > MaxImportVariables)
+    choice.refusal = "The file has " + std::to_string(choice.variables.size()) +
+                     " variables that can be data; at most " + std::to_string(MaxImportVariables) +
+                     " can be imported." + LineBreak + "Name the ones to import with vars=NAME,NAME,...";
+  return choice;
+}
+
+std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id,
+                                                const std::vector<std::string>& missingCodes) {
+  std::vector<std::string> names = defaultImportChoice(file, id, "", missingCodes).variables;
+  if (static_cast<int>(names.size()) > MaxImportVariables) names.resize(MaxImportVariables);
   return names;
 }
 
@@ -496,6 +709,21 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
                        std::to_string(MaxCases) + " can be imported." + LineBreak +
                        "Nothing was imported. Cut the file into parts of at most " + std::to_string(MaxCases) +
                        " cases (for example by region or wave) and import them one by one.");
+  const bool idNumeric =
+      idCol && file.format != "CSV" && file.variables[*idCol].numeric && file.variables[*idCol].type == "number";
+  if (idNumeric) {
+    // A number beyond 2^53 may stand for several whole numbers: such an ID
+    // could match other respondents on the way back.
+    constexpr double Exact = 9007199254740992.0;
+    for (std::size_t r = 0; r < d.names.ids.size(); ++r) {
+      const std::string& id = d.names.ids[r];
+      if (id.empty() || std::fabs(std::strtod(id.c_str(), nullptr)) <= Exact) continue;
+      throw CommandError("Case " + std::to_string(r + 1) + ": the ID " + id + " of " + quoted(o.id) +
+                         " is beyond 2^53 = 9007199254740992, where a number cannot keep every digit, so it " +
+                         "cannot be merged back exactly." + LineBreak +
+                         "Nothing was imported. Store the ID as text (a string variable) in the file.");
+    }
+  }
 
   // Everything is read: now the workspace takes it.
   const auto nv = static_cast<int>(cols.size());
@@ -514,11 +742,26 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   ws.LabelsReplications = 0;
   d.names.imported = true;
   d.names.idName = o.id.empty() ? "row" : o.id;
-  d.names.idNumeric =
-      !idCol || (file.format != "CSV" && file.variables[*idCol].numeric && file.variables[*idCol].type == "number");
+  d.names.idNumeric = !idCol || idNumeric;
   if (!idCol)
     for (int r = 1; r <= d.rows; ++r) d.names.ids.push_back(std::to_string(r));
-  for (std::size_t c : cols) d.names.variables.push_back(file.variables[c].name);
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    const SurveyVariable& v = file.variables[cols[k]];
+    d.names.variables.push_back(v.name);
+    const Moments& m = d.moments[k];
+    VariableSummary sum;
+    sum.name = v.name;
+    sum.label = v.label;
+    sum.valid = m.n;
+    sum.missing = d.missingPerVariable[k];
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    sum.mean = m.n > 0 ? m.mean : none;
+    sum.sd = m.n > 1 ? std::sqrt(m.m2 / (m.n - 1)) : none;
+    sum.min = m.n > 0 ? m.min : none;
+    sum.max = m.n > 0 ? m.max : none;
+    sum.valueLabels = static_cast<int>(v.valueLabels.size());
+    d.names.summaries.push_back(std::move(sum));
+  }
 
   // The report: cases read and left out, and the IDs' troubles.
   const int left = d.rows - d.complete;
@@ -539,6 +782,8 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     report += LineBreak + std::string("Blocks of ") + std::to_string(o.blockSize) + ": " +
               plural(respondentsLeftOut, "respondent", "respondents") + " with a missing value " +
               (respondentsLeftOut == 1 ? "was" : "were") + " left out with all their rows.";
+  for (const std::string& note : file.notes) report += LineBreak + note;
+  for (const std::string& note : o.notes) report += LineBreak + note;
   sh.message(report);
   if (idCol) {
     std::unordered_map<std::string_view, int> firstRow;
@@ -566,6 +811,7 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     sh.message(std::string("#ofVars modulo BlockSize must be 0!") + LineBreak + "Repeat input.");
   ctx.names = std::move(d.names);
   sh.enableMenu(MenuItem::Parameterize1, true);
+  sh.enableMenu(MenuItem::Variables1, true);
   // The segments held belong to the data before.
   enableSegmentItems(sh, false);
   sh.setStatus("Done.");
@@ -578,8 +824,13 @@ void importClick(Context& ctx, const CsvFormat& format, const ImportChooser& cho
     sh.setStatus("Done.");
     return;
   }
-  const SurveyFile file = scanSurveyFile(ctx.importDialog.fileName, format);
-  const auto options = choose(file);
+  SurveyFile file = scanSurveyFile(ctx.importDialog.fileName, format);
+  auto options = choose(file);
+  // The dialog may ask to read the file in another encoding or number format.
+  while (options && options->reread) {
+    file = scanSurveyFile(ctx.importDialog.fileName, *options->reread);
+    options = choose(file);
+  }
   if (!options) {
     sh.setStatus("Done.");
     return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/Context.h"
+#include "io/CsvReader.h"
 
 namespace volmar {
 
@@ -20,6 +21,15 @@ struct SurveyVariable {
   // Where the first value that is not a number stands (numeric false).
   int firstTextLine = 0;
   std::string firstText;
+  // CSV: the first value has a thousands or decimal mark the file's number
+  // format does not take ("1.234" where the decimal mark is the comma).
+  bool misreadMark = false;
+  // CSV: the distinct texts that are not numbers, with their counts (at
+  // most MaxTextsKept; `manyTexts` when there were more). When every one
+  // is declared a missing code, the variable is numeric after all.
+  std::vector<std::pair<std::string, int>> texts;
+  bool manyTexts = false;
+  bool hasValues = false;                                   // some cell is neither blank nor "NA"
   std::vector<std::pair<double, std::string>> valueLabels;  // value, label
 };
 
@@ -31,10 +41,29 @@ struct SurveyFile {
   int rows = 0;          // data rows (cases of the file)
   char separator = ',';  // CSV: the separator used
   bool decimalComma = false;
+  char thousands = 0;                                  // CSV: the thousands mark taken ('.' or ','), 0 none
+  io::TextEncoding encoding = io::TextEncoding::Utf8;  // CSV: the text's encoding
+  std::size_t columns = 0;                             // CSV: fields of every line
+  // What the reading changed and the report says: the encoding detected,
+  // names made unique, empty columns at the end left out.
+  std::vector<std::string> notes;
 };
+
+// Most distinct texts of a CSV column the scan keeps.
+inline constexpr std::size_t MaxTextsKept = 16;
 
 // Most variables the import dialog lets the user choose.
 inline constexpr int MaxImportVariables = MaxVars;
+
+// How a CSV file is read: 0 / nothing detects the separator from the first
+// lines and takes the decimal comma when the separator is not ","; the
+// encoding is detected; no thousands mark unless one is given.
+struct CsvFormat {
+  char separator = 0;
+  std::optional<bool> decimalComma;
+  io::TextEncoding encoding = io::TextEncoding::Detect;
+  char thousands = 0;
+};
 
 // What the user chose in the import dialog (or the batch line).
 struct ImportOptions {
@@ -45,18 +74,33 @@ struct ImportOptions {
   bool kBlocks = false;
   int blockSize = 1;
   bool caseFirst = true;
+  // Lines for the report: what the default choice left out, and why.
+  std::vector<std::string> notes;
+  // The dialog asks to read the file again in another format (encoding,
+  // thousands mark); the rest of the choice is then not used.
+  std::optional<CsvFormat> reread;
 };
 
-// How a CSV file is read: 0 / nothing detects the separator from the header
-// line and takes the decimal comma when the separator is not ",".
-struct CsvFormat {
-  char separator = 0;
-  std::optional<bool> decimalComma;
-};
+// A variable can be data with these missing codes: it is numeric, or every
+// text it holds is one of the codes.
+bool choosable(const SurveyVariable& v, const std::vector<std::string>& missingCodes);
 
-// The import dialog's default choice: every numeric variable but the ID
-// (at most MaxImportVariables of them).
-std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id);
+// The default choice: every variable that can be data but the ID and the
+// subsample variable, with a report line for each one left out (holding
+// text, or no values). More than MaxImportVariables candidates give no
+// choice but `refusal`, which says how to choose.
+struct DefaultChoice {
+  std::vector<std::string> variables;
+  std::vector<std::string> notes;
+  std::string refusal;
+};
+DefaultChoice defaultImportChoice(const SurveyFile& file, const std::string& id, const std::string& subsamples,
+                                  const std::vector<std::string>& missingCodes);
+
+// The import dialog's ticks: the default choice's variables, or the first
+// MaxImportVariables candidates when there are more.
+std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id,
+                                                const std::vector<std::string>& missingCodes = {});
 
 // Reads the header and every row of a survey file to list its variables.
 // Throws CommandError with the reason when the file cannot be read.
@@ -68,7 +112,8 @@ SurveyFile scanSurveyFile(const std::string& path, const CsvFormat& format = {})
 // import with a CommandError and change nothing.
 void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions& options);
 
-// Shows the import dialog on the scanned file; nothing = Cancel.
+// Shows the import dialog on the scanned file; nothing = Cancel. A choice
+// with `reread` reads the file again in that format and asks again.
 using ImportChooser = std::function<std::optional<ImportOptions>(const SurveyFile&)>;
 
 // File > "&Import...": asks for the file, lists its variables, lets the

@@ -57,7 +57,9 @@ enum class MenuItem {
   Globalbootstrap1,    // Analysis > Stability > Global (bootstrap)...
   Segmentsbootstrap1,  // Analysis > Stability > Segments (bootstrap)...
   Stabilityvalues1,    // File > Save > Stability values...
-  Count_               // not a menu item: the number of items
+  // What came in.
+  Variables1,  // Show > Variables
+  Count_       // not a menu item: the number of items
 };
 
 inline constexpr int MenuItemCount = static_cast<int>(MenuItem::Count_);

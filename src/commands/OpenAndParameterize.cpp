@@ -114,6 +114,7 @@ void open1Click(Context& ctx) {
       if (ws.NumCases % ws.BlockSize != 0)
         sh.message(std::string("#ofVars modulo BlockSize must be 0!") + LineBreak + "Repeat input.");
       sh.enableMenu(MenuItem::Parameterize1, true);
+      sh.enableMenu(MenuItem::Variables1, true);
       // The segments held belong to the data before.
       enableSegmentItems(sh, false);
     }

@@ -136,6 +136,9 @@ class Shell {
   // (the context's, which outlives the window). A shell without windows
   // has nothing to show.
   virtual void showSegmentProfiles(const ProfileChart& /*chart*/, MarkerThresholds& /*chosen*/) {}
+  // The variables of the data held (Show > Variables): non-modal, a further
+  // one on every call; it can save the table as CSV.
+  virtual void showVariablesTable(const GridCells& /*cells*/) {}
   // Printing. The print dialog chooses the printer (or the PDF file) that
   // the print calls after it use; false when it was cancelled. The print
   // calls throw CommandError when the printer or file cannot be written.

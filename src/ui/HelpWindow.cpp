@@ -46,6 +46,8 @@ QString HelpWindow::pageForTopic(int topic) {
       return QStringLiteral("stability.html#chart");
     case StopHelpContext:
       return QStringLiteral("getting-started.html#stop");
+    case VariablesHelpContext:
+      return QStringLiteral("import.html#variables");
     default:
       return QStringLiteral("index.html");
   }

@@ -1,5 +1,7 @@
 #include "ui/ImportDialog.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -57,11 +60,20 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   for (int r = 0; r < Variables->rowCount(); ++r) {
     const SurveyVariable& v = file.variables[static_cast<std::size_t>(r)];
     auto* use = new QTableWidgetItem;
-    // Text variables cannot be data; the tool tip says why.
+    // Text variables cannot be data (unless their texts are missing codes);
+    // the tool tip says why.
     use->setFlags(v.numeric ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemFlags{});
     use->setCheckState(Qt::Unchecked);
-    if (!v.numeric && v.firstTextLine > 0)
-      use->setToolTip(QStringLiteral("Line %1 holds \"%2\": not a number").arg(v.firstTextLine).arg(text(v.firstText)));
+    if (!v.numeric && v.misreadMark)
+      use->setToolTip(QStringLiteral("Line %1 holds \"%2\": a %3 where the decimal mark is the %4")
+                          .arg(v.firstTextLine)
+                          .arg(text(v.firstText))
+                          .arg(file.decimalComma ? QStringLiteral("point") : QStringLiteral("comma"))
+                          .arg(file.decimalComma ? QStringLiteral("comma") : QStringLiteral("point")));
+    else if (!v.numeric && v.firstTextLine > 0)
+      use->setToolTip(QStringLiteral("Line %1 holds \"%2\": not a number (a missing code makes it one)")
+                          .arg(v.firstTextLine)
+                          .arg(text(v.firstText)));
     else if (!v.numeric)
       use->setToolTip(QStringLiteral("A %1 variable cannot be data").arg(text(v.type)));
     Variables->setItem(r, UseColumn, use);
@@ -86,6 +98,34 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   MissingEdit->setObjectName(QStringLiteral("MissingEdit"));
   MissingEdit->setPlaceholderText(QStringLiteral("e.g. 99,-9 (blank cells and NA are always missing)"));
   form->addRow(QStringLiteral("&Missing codes:"), MissingEdit);
+  if (file.format == "CSV") {
+    auto* csv = new QHBoxLayout;
+    EncodingBox = new QComboBox(this);
+    EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
+    const bool utf16 = file.encoding == io::TextEncoding::Utf16LE || file.encoding == io::TextEncoding::Utf16BE;
+    if (utf16) EncodingBox->addItem(text(io::encodingName(file.encoding)), static_cast<int>(file.encoding));
+    for (io::TextEncoding e : {io::TextEncoding::Utf8, io::TextEncoding::Windows1252, io::TextEncoding::Latin1})
+      EncodingBox->addItem(text(io::encodingName(e)), static_cast<int>(e));
+    EncodingBox->setCurrentIndex(EncodingBox->findData(static_cast<int>(file.encoding)));
+    EncodingBox->setEnabled(!utf16);
+    csv->addWidget(EncodingBox);
+    ThousandsBox = new QComboBox(this);
+    ThousandsBox->setObjectName(QStringLiteral("ThousandsBox"));
+    ThousandsBox->addItem(QStringLiteral("none"), 0);
+    // The mark that is not the decimal mark.
+    const char other = file.decimalComma ? '.' : ',';
+    ThousandsBox->addItem(file.decimalComma ? QStringLiteral("point") : QStringLiteral("comma"), int{other});
+    ThousandsBox->setCurrentIndex(file.thousands == other ? 1 : 0);
+    auto* thousandsLabel = new QLabel(QStringLiteral("&Thousands mark:"), this);
+    thousandsLabel->setBuddy(ThousandsBox);
+    csv->addWidget(thousandsLabel);
+    csv->addWidget(ThousandsBox);
+    csv->addStretch();
+    form->addRow(QStringLiteral("&Encoding:"), csv);
+    qobject_cast<QLabel*>(form->labelForField(csv))->setBuddy(EncodingBox);
+    connect(EncodingBox, &QComboBox::activated, this, [this] { askReread(); });
+    connect(ThousandsBox, &QComboBox::activated, this, [this] { askReread(); });
+  }
   layout->addLayout(form);
 
   auto* kind = new QGroupBox(QStringLiteral("Three-way data"), this);
@@ -134,8 +174,43 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   connect(SubsampleBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
   for (QRadioButton* b : {TwoWay, KBlocks, KSamples}) connect(b, &QRadioButton::toggled, this, [this] { refresh(); });
 
+  connect(MissingEdit, &QLineEdit::textChanged, this, [this] { applyCodes(); });
+
   choose(defaultImportVariables(file, ""));
-  resize(640, 520);
+  resize(640, 540);
+}
+
+void ImportDialog::askReread() {
+  CsvFormat format;
+  format.separator = file_.separator;
+  format.decimalComma = file_.decimalComma;
+  format.encoding = static_cast<io::TextEncoding>(EncodingBox->currentData().toInt());
+  format.thousands = static_cast<char>(ThousandsBox->currentData().toInt());
+  if (format.encoding == file_.encoding && format.thousands == file_.thousands) return;
+  reread_ = format;
+  accept();
+}
+
+void ImportDialog::applyCodes() {
+  const ImportOptions o = options();
+  const QSignalBlocker quiet(Variables);
+  for (int r = 0; r < Variables->rowCount(); ++r) {
+    const SurveyVariable& v = file_.variables[static_cast<std::size_t>(r)];
+    if (v.numeric) continue;
+    QTableWidgetItem* use = Variables->item(r, UseColumn);
+    const bool can = choosable(v, o.missingCodes);
+    const bool could = use->flags() & Qt::ItemIsUserCheckable;
+    if (can != could) {
+      use->setFlags(can ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemFlags{});
+      use->setCheckState(can ? Qt::Checked : Qt::Unchecked);
+    }
+    int missing = v.missing;
+    for (const auto& [t, count] : v.texts)
+      if (std::any_of(o.missingCodes.begin(), o.missingCodes.end(), [&](const std::string& c) { return c == t; }))
+        missing += count;
+    Variables->item(r, 4)->setText(QString::number(missing));
+  }
+  refresh();
 }
 
 void ImportDialog::choose(const std::vector<std::string>& names) {
@@ -150,6 +225,7 @@ void ImportDialog::choose(const std::vector<std::string>& names) {
 
 ImportOptions ImportDialog::options() const {
   ImportOptions o;
+  o.reread = reread_;
   if (IdBox->currentIndex() > 0) o.id = IdBox->currentText().toStdString();
   if (KSamples->isChecked()) o.subsamples = SubsampleBox->currentText().toStdString();
   for (int r = 0; r < Variables->rowCount(); ++r) {

@@ -30,6 +30,10 @@ class ImportDialog : public QDialog {
   QLabel* ChosenLabel;
   QComboBox* IdBox;        // "(row number)" then every variable
   QLineEdit* MissingEdit;  // codes separated by commas
+  // CSV: the text's encoding and the thousands mark; a change reads the
+  // file again (the dialog closes with a choice that asks for it).
+  QComboBox* EncodingBox = nullptr;
+  QComboBox* ThousandsBox = nullptr;
   QRadioButton* TwoWay;
   QRadioButton* KBlocks;
   QRadioButton* KSamples;
@@ -48,8 +52,13 @@ class ImportDialog : public QDialog {
 
  private:
   void refresh();
+  // Variables with text become choosable once their texts are all missing
+  // codes; the missing counts take the codes in.
+  void applyCodes();
+  void askReread();
 
   const SurveyFile& file_;
+  std::optional<CsvFormat> reread_;
 };
 
 }  // namespace volmar

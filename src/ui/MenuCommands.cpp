@@ -18,6 +18,7 @@
 #include "commands/Stability.h"
 #include "commands/SubtClus.h"
 #include "commands/Train.h"
+#include "commands/VariablesView.h"
 
 namespace volmar {
 
@@ -64,6 +65,8 @@ Command commandOf(MenuItem item) {
       return adjgraphforselectedblockssamples1Click;
     case M::Prototypes1:
       return prototypes1Click;
+    case M::Variables1:
+      return variables1Click;
     case M::Segmentprofiles1:
       return showProfilesClick;
     case M::Segmentdescription1:

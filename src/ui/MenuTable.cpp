@@ -54,6 +54,7 @@ constexpr MenuEntry Entries[] = {
   {M::Globalbootstrap1,                     M::Stability1,              "&Global (bootstrap)...",                                 "Stability of every number of segments of a range over bootstrap samples", 0, false, true, false, false, ""},
   {M::Segmentsbootstrap1,                   M::Stability1,              "&Segments (bootstrap)...",                               "Stability of every segment of the current solution over bootstrap samples", 0, false, true, false, false, ""},
   {M::Tabulate1,                            Top,                        "&Show",                                                  "ancillary results",               0,  true,  true,  true,  false, ""},
+  {M::Variables1,                           M::Tabulate1,               "&Variables",                                             "What came in: each variable's counts, mean, SD and range", 0, false, true, false, false, ""},
   {M::Prototypes1,                          M::Tabulate1,               "&Prototypes Table",                                      "",                                0,  true,  true,  false, false, ""},
   {M::Adjacencygraph1,                      M::Tabulate1,               "&Adjacency Graph",                                       "",                                18, false, true,  false, false, ""},
   {M::BlockssamplesxPrototypestable1,       M::Tabulate1,               "&Blocks (samples) x Prototypes table",                   "",                                12, false, true,  false, false, ""},

@@ -85,6 +85,7 @@ class QtShell : public Shell {
   void showBubbleChart(const BubbleChart& chart) override;
   void showPrototypesTable(const GridCells& cells) override;
   void showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) override;
+  void showVariablesTable(const GridCells& cells) override;
   void executePrinterSetupDialog() override;
   bool executePrintDialog() override;
   std::vector<std::string> listLines() override;

@@ -12,6 +12,7 @@ inline constexpr int StabilityGlobalHelpContext = 42;
 inline constexpr int StabilitySegmentsHelpContext = 43;
 inline constexpr int StabilityChartHelpContext = 44;
 inline constexpr int StopHelpContext = 45;
+inline constexpr int VariablesHelpContext = 46;
 
 // Escape closes `window`, a non-modal window of its own.
 void closeOnEscape(QWidget* window);

@@ -345,7 +345,7 @@ TEST_F(Import, TheSeparatorAndDecimalMarkCanBeGiven) {
   holdEarlierData();
   shell.messages.clear();
   EXPECT_FALSE(import("a;b\n1,5;2\n", [](ImportOptions& o) { o.variables = {"a", "b"}; }, {';', false}));
-  EXPECT_TRUE(has(shell.messages.back(), "'1,5' in the variable 'a' is neither a number"));
+  EXPECT_TRUE(has(shell.messages.back(), "'1,5' in the variable 'a' has a comma, but the decimal mark is the point"));
 }
 
 TEST_F(Import, OpenLeavesNoNames) {

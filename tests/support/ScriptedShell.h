@@ -42,7 +42,7 @@ class ScriptedShell : public Shell {
   int graphShown = 0;
   int selectCount = 0;
   // Analysis windows opened, in order of their kind.
-  std::vector<GridCells> blocksTables, pairTables, prototypesTables;
+  std::vector<GridCells> blocksTables, pairTables, prototypesTables, variablesTables;
   std::vector<BubbleChart> bubbleCharts;
   std::vector<ProfileChart> profileCharts;
 
@@ -87,6 +87,10 @@ class ScriptedShell : public Shell {
   void showPairTable(const GridCells& cells) override;
   void showBubbleChart(const BubbleChart& chart) override;
   void showPrototypesTable(const GridCells& cells) override;
+  void showVariablesTable(const GridCells& cells) override {
+    variablesTables.push_back(cells);
+    events.push_back("variablesTable");
+  }
   void showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) override;
 
   // Printing: the print dialogs answered from printDialogs (true = print;

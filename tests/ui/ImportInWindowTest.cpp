@@ -47,7 +47,7 @@ TEST_F(ImportInWindow, TheDialogListsTheVariablesAndTheChoiceIsImported) {
     EXPECT_EQ(t.item(1, 3)->text(), "text");
     // A text variable has no check box to tick.
     EXPECT_FALSE(t.item(1, 0)->flags() & Qt::ItemIsUserCheckable);
-    EXPECT_EQ(t.item(1, 0)->toolTip(), "Line 2 holds \"South\": not a number");
+    EXPECT_EQ(t.item(1, 0)->toolTip(), "Line 2 holds \"South\": not a number (a missing code makes it one)");
     EXPECT_EQ(t.item(3, 1)->text(), "quality");
     EXPECT_EQ(t.item(3, 4)->text(), "2");
     EXPECT_EQ(d.ChosenLabel->text(), "5 of at most 100 variables chosen");

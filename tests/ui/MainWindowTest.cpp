@@ -290,7 +290,7 @@ TEST_F(MainWindow, ReadingADataFileEnablesParameterize) {
   EXPECT_EQ(ws->NumCases, 3);
   EXPECT_EQ(ws->NumVars, 3);
   EXPECT_EQ(win->Panel3->text(), "Done.");
-  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1}));
+  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1, M::Variables1}));
   ASSERT_EQ(ask.openDialogsShown.size(), 1u);
   EXPECT_EQ(ask.openDialogsShown[0].defaultExt, "dat");
 }
@@ -330,7 +330,7 @@ TEST_F(MainWindow, AcceptedParametersEnableInitializeSubtractiveClusteringAndTra
   EXPECT_EQ(ask.paramDialogsShown, 1);
   EXPECT_EQ(win->Panel3->text(), "Ready for training.");
   EXPECT_EQ(reachable(),
-            plus(AlwaysReachable, {M::Parameterize1, M::Initialize1, M::Readprototypesfromfile1,
+            plus(AlwaysReachable, {M::Parameterize1, M::Variables1, M::Initialize1, M::Readprototypesfromfile1,
                                    M::Subtractiveclustering1, M::Run1, M::Stability1, M::Globalbootstrap1}));
   EXPECT_TRUE(ws->ParamsEntered);
 }
@@ -344,7 +344,8 @@ TEST_F(MainWindow, ClosingTheParameterDialogUnacceptedStillEnablesInitialize) {
   win->action(M::Parameterize1)->trigger();
   EXPECT_EQ(ws->DistanceKind, DistTanimoto);
   EXPECT_EQ(win->Panel3->text(), "Ready for training.");
-  EXPECT_EQ(reachable(), plus(AlwaysReachable, {M::Parameterize1, M::Initialize1, M::Readprototypesfromfile1}));
+  EXPECT_EQ(reachable(),
+            plus(AlwaysReachable, {M::Parameterize1, M::Variables1, M::Initialize1, M::Readprototypesfromfile1}));
 }
 
 TEST_F(MainWindow, OneReplicationDisablesCompareAndSeveralKeepIt) {
