@@ -17,6 +17,10 @@ std::string listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string needsDataPrototypes(const std::string& command) {
+  return command + " needs prototypes of the data's variables: train on these data, or read prototypes made for them.";
+}
+
 std::vector<std::string> dataVariableNames(const Context& ctx) {
   std::vector<std::string> names;
   const int vars = std::clamp(ctx.ws.NumVars, 0, MaxVars);
@@ -93,7 +97,7 @@ void reorderPrototypeColumns(Workspace& ws, const std::vector<int>& fromColumn) 
   }
 }
 
-void alignPrototypesWithData(Context& ctx, const std::string& command) {
+void alignPrototypesWithData(Context& ctx, const std::string& advice) {
   Workspace& ws = ctx.ws;
   if (ctx.prototypeNames.empty()) {
     // Formed before names were kept (or set from outside): as they are.
@@ -106,9 +110,7 @@ void alignPrototypesWithData(Context& ctx, const std::string& command) {
     if (m.same) return;
     if (!m.reorderable)
       throw CommandError(mismatchText("The prototypes were formed with other variables than the data held:", m) +
-                         LineBreak + command +
-                         " needs prototypes of the data's variables: train on these data, or read prototypes made "
-                         "for them.");
+                         LineBreak + advice);
     reorderPrototypeColumns(ws, m.fromColumn);
     ctx.shell.appendLine(reorderedLine(ctx.prototypeNames));
     ctx.shell.selectLastLine();
@@ -118,9 +120,7 @@ void alignPrototypesWithData(Context& ctx, const std::string& command) {
   const int theirs = static_cast<int>(ctx.prototypeNames.size());
   if (theirs != ws.NumVars)
     throw CommandError("The prototypes hold " + std::to_string(theirs) + " variables, the data held " +
-                       std::to_string(ws.NumVars) + "." + LineBreak + command +
-                       " needs prototypes of the data's variables: train on these data, or read prototypes made "
-                       "for them.");
+                       std::to_string(ws.NumVars) + "." + LineBreak + advice);
   // Data without names keep the prototypes' own; named data give theirs.
   if (ctx.names.imported) givePrototypesDataNames(ctx);
 }

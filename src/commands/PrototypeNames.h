@@ -57,8 +57,10 @@ void reorderPrototypeColumns(Workspace& ws, const std::vector<int>& fromColumn);
 // order, with a line saying so; other names are refused, listed); otherwise
 // their number of variables must be the data's. Then the prototypes are the
 // data's and take their names. Throws CommandError, changing nothing, when
-// they do not fit.
-void alignPrototypesWithData(Context& ctx, const std::string& command);
+// they do not fit; its last line is `advice`.
+void alignPrototypesWithData(Context& ctx, const std::string& advice);
+// The advice of a command that classifies with the prototypes held.
+std::string needsDataPrototypes(const std::string& command);
 
 // The labels held were given to data read before the data held: the
 // commands that write or describe segments refuse them with this text.

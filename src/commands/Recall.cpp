@@ -29,7 +29,7 @@ void recallClick(Context& ctx) {
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;
   checkRecallable(ws);
-  alignPrototypesWithData(ctx, "Recall");
+  alignPrototypesWithData(ctx, needsDataPrototypes("Recall"));
   const int n = ws.NumPrototypes;
   ws.SumDist[n] = SumOfMinDistances(ws);
   sh.appendLine(sumOfDistancesText(ws.SumDist[n]));

@@ -259,7 +259,7 @@ void refineClick(Context& ctx) {
   const std::string text = sh.inputBox("Refine prototypes", "maximum # of iterations", "100");
   // The prototypes, moved to the means of the data's classes, become the
   // data's: in the data's order first.
-  alignPrototypesWithData(ctx, "Refine");
+  alignPrototypesWithData(ctx, needsDataPrototypes("Refine"));
   const auto limit = parseIntegerEntry(text);
   if (!limit || *limit < 1) throw CommandError("'" + text + "' is not a valid number of iterations (1 or more)");
 

@@ -202,7 +202,9 @@ void run1Click(Context& ctx) {
   checkRunnable(ctx.ws, fromPrototypesHeld);
   // A run that starts from the prototypes held takes them in the data's
   // order; either way it forms its prototypes on the data held.
-  if (fromPrototypesHeld) alignPrototypesWithData(ctx, "The training run");
+  if (fromPrototypesHeld)
+    alignPrototypesWithData(ctx, std::string("The training run starts from the prototypes held: read prototypes made") +
+                                     LineBreak + "for these data, or start from random seeds (Parameterize).");
   givePrototypesDataNames(ctx);
   try {
     TrainingRun(ctx).run();
