@@ -65,6 +65,7 @@ std::optional<std::string> checkImport(const ScriptLine& l);
 bool parameterize(Session& s, const ScriptLine& l);
 bool subtractive(Session& s, const ScriptLine& l);
 bool readPrototypes(Session& s, const ScriptLine& l);
+bool savePrototypes(Session& s, const ScriptLine& l);
 
 // Analyses (AnalysisWords.cpp): refine, compare, trim, crosstab, bubbles.
 bool refine(Session& s, const ScriptLine& l);

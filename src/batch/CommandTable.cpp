@@ -113,7 +113,7 @@ const std::vector<CommandSpec>& table() {
        MenuItem::Prototypes2,
        MenuItem::SaveAs1,
        "File > Save > Prototypes",
-       save<prototypes2Click>},
+       savePrototypes},
       {"save labels",
        {"FILE"},
        ReplaceKey,

@@ -15,6 +15,8 @@
 #include "commands/Profiles.h"
 #include "commands/PrototypesTable.h"
 #include "commands/ReadPrototypes.h"
+#include "commands/SafeFiles.h"
+#include "commands/SaveFiles.h"
 #include "commands/Refine.h"
 #include "commands/SubtClus.h"
 #include "commands/Train.h"
@@ -85,6 +87,17 @@ bool subtractive(Session& s, const ScriptLine& l) {
 bool readPrototypes(Session& s, const ScriptLine& l) {
   s.shell().answers().openFiles.push_back(l.arguments[0]);
   return s.run(readprototypesfromfile1Click);
+}
+
+// File > Save > Prototypes. The names file beside the prototypes file
+// follows its replace rule: one left beside a new prototypes file is named
+// in the refusal, as the prototypes file would be.
+bool savePrototypes(Session& s, const ScriptLine& l) {
+  const std::string& path = l.arguments[0];
+  const std::string names = namesFileOf(path);
+  if (l.answer("replace") != "yes" && !fileExists(path) && fileExists(names) && s.ws().NumPrototypes >= 1)
+    return s.fail(l, names + " exists and was not replaced; add replace=yes to overwrite it");
+  return save<prototypes2Click>(s, l);
 }
 
 // A comma-separated list of an answer: "q1,q2,q3".

@@ -15,6 +15,7 @@
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
 #include "commands/ParamDialog.h"
+#include "commands/PrototypeNames.h"
 #include "commands/Profiles.h"
 #include "commands/PrototypesTable.h"
 #include "commands/ReadPrototypes.h"
@@ -60,13 +61,15 @@ bool showVariables(Session& s, const ScriptLine& l) {
 }
 
 bool showPrototypes(Session& s, const ScriptLine&) {
-  // Imported data: the variables' names over their numbers.
-  if (const DataNames& names = s.context().names; names.imported) {
+  // The prototypes' own variables, whatever data are held now; an imported
+  // file's names over their numbers.
+  const Context& ctx = s.context();
+  if (prototypesNamed(ctx)) {
     std::string line = "name:";
-    for (int v = 1; v <= std::clamp(s.ws().NumVars, 0, MaxVars); ++v) line += "\t" + names.variable(v);
+    for (int v = 1; v <= prototypeColumns(ctx); ++v) line += "\t" + prototypeVariable(ctx, v);
     s.shell().print(line);
   }
-  for (const auto& row : prototypesTableCells(s.ws())) {
+  for (const auto& row : prototypesTableCells(s.ws(), prototypeColumns(ctx))) {
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) line += (c > 0 ? "\t" : "") + row[c];
     s.shell().print(line);

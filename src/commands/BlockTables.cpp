@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/PrototypeNames.h"
 #include "core/Limits.h"
 #include "core/NumberFormat.h"
 #include "core/NumberReader.h"
@@ -119,6 +120,7 @@ GridCells blocksTableCells(const Workspace& ws) {
 }
 
 void blockssamplesxPrototypescontingencytable1Click(Context& ctx) {
+  refuseLabelsOfEarlierData(ctx, "class labels");
   requireCurrentLabels(ctx.ws);
   const int leftOut = countBlockProtoFreq(ctx.ws);
   Shell& sh = ctx.shell;
@@ -235,6 +237,7 @@ namespace {
 void crosstabulate(Context& ctx, bool absFreq) {
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;
+  refuseLabelsOfEarlierData(ctx, "class labels");
   requireCurrentLabels(ws);
   std::string answer = sh.inputBox("Prepare crosstabulation", "Define the pair you want to see", "1&2");
   std::erase(answer, ' ');

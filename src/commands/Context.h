@@ -44,6 +44,9 @@ struct DataNames {
   // The class labels held were given to these data by a training run or a
   // recall (not to data read before them).
   bool labelledHere = false;
+  // Labels of data read before were held when these data came: they were
+  // put aside, and the commands that would write them refuse them by name.
+  bool earlierLabels = false;
 
   // Name of variable v (1-based) of data with `numVars` variables.
   std::string variable(int v) const;
@@ -66,6 +69,12 @@ struct Context {
   FileDialog importDialog;    // survey files (CSV, SPSS, Stata)
   FileDialog segmentsDialog;  // segments with IDs
   DataNames names;
+  // The variables the prototypes held were formed with, one per prototype
+  // column ("1", "2", ... when the data had no names); empty while no
+  // prototypes were formed. They stay with the prototypes across File >
+  // Open and Import (see PrototypeNames.h).
+  std::vector<std::string> prototypeNames;
+  bool prototypeNamesImported = false;  // an imported file's names
   // Segment profiles: the description's save dialog, and the marker
   // thresholds last chosen (in a profiles window or a batch line), which
   // the description file's marker columns follow.

@@ -738,6 +738,7 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     if (subCol) ws.SubsampleOf[c] = d.subsample[static_cast<std::size_t>(c - 1)];
   }
   // Labels of earlier data say nothing about these cases.
+  d.names.earlierLabels = ws.LabelsPrototypes >= 1 || ctx.names.earlierLabels;
   ws.LabelsPrototypes = 0;
   ws.LabelsReplications = 0;
   d.names.imported = true;

@@ -105,8 +105,13 @@ void open1Click(Context& ctx) {
       ws.NumCases = rows;
       ws.NumVars = shape.NumVars;
       applyLayout(ws, shape);
-      // Plain numbers: no names, and the case number is the ID.
+      // Plain numbers: no names, and the case number is the ID. Labels of
+      // earlier data say nothing about these cases.
+      const bool earlierLabels = ws.LabelsPrototypes >= 1 || ctx.names.earlierLabels;
       ctx.names = DataNames{};
+      ctx.names.earlierLabels = earlierLabels;
+      ws.LabelsPrototypes = 0;
+      ws.LabelsReplications = 0;
       const auto vars = static_cast<std::size_t>(shape.NumVars);
       for (int i = 1; i <= rows; ++i)
         std::copy_n(values.data() + static_cast<std::size_t>(i - 1) * vars, vars, ws.DataMatrix.row(i));

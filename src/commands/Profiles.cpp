@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "commands/BlockTables.h"
+#include "commands/PrototypeNames.h"
 #include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
@@ -12,6 +13,7 @@
 namespace volmar {
 
 void requireProfileLabels(const Context& ctx) {
+  refuseLabelsOfEarlierData(ctx, "segments");
   if (ctx.ws.LabelsPrototypes < 1 || ctx.ws.LabelsReplications < 1 || !ctx.names.labelledHere)
     throw CommandError(std::string("There are no segments to describe yet.") + LineBreak +
                        "Train (or recall) on the data first.");

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "commands/PrototypeNames.h"
 #include "core/NumberFormat.h"
 
 namespace volmar {
 
 std::vector<std::vector<std::string>> prototypesTableCells(const Workspace& ws) {
+  return prototypesTableCells(ws, ws.NumVars);
+}
+
+std::vector<std::vector<std::string>> prototypesTableCells(const Workspace& ws, int numVars) {
   // Counters beyond the arrays would index outside them; show what they hold.
   const int protos = std::clamp(ws.NumPrototypes, 0, MaxPrototypes);
-  const int vars = std::clamp(ws.NumVars, 0, MaxVars);
+  const int vars = std::clamp(numVars, 0, MaxVars);
   std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(protos) + 1);
   auto& header = cells[0];
   header.reserve(static_cast<std::size_t>(vars) + 1);
@@ -25,11 +30,12 @@ std::vector<std::vector<std::string>> prototypesTableCells(const Workspace& ws) 
 }
 
 void prototypes1Click(Context& ctx) {
-  auto cells = prototypesTableCells(ctx.ws);
-  // Imported data: the variables' names in a row under the numbers.
-  if (ctx.names.imported) {
+  // The prototypes' own variables, whatever data are held now.
+  auto cells = prototypesTableCells(ctx.ws, prototypeColumns(ctx));
+  // Variables of an imported file: their names in a row under the numbers.
+  if (prototypesNamed(ctx)) {
     std::vector<std::string> names{"name:"};
-    for (std::size_t v = 1; v < cells[0].size(); ++v) names.push_back(ctx.names.variable(static_cast<int>(v)));
+    for (std::size_t v = 1; v < cells[0].size(); ++v) names.push_back(prototypeVariable(ctx, static_cast<int>(v)));
     cells.insert(cells.begin() + 1, std::move(names));
   }
   ctx.shell.showPrototypesTable(cells);

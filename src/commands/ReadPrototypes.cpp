@@ -1,10 +1,13 @@
 #include "commands/ReadPrototypes.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/PrototypeNames.h"
 #include "commands/SafeFiles.h"
+#include "commands/SaveFiles.h"
 #include "core/Limits.h"
 #include "core/NumberReader.h"
 
@@ -31,6 +34,27 @@ void checkReadable(const Workspace& ws) {
   if (n > MaxPrototypes || ws.NumVars > MaxVars)
     throw CommandError("At most " + std::to_string(MaxPrototypes) + " prototypes of " + std::to_string(MaxVars) +
                        " variables can be read.");
+}
+
+// The names file beside a prototypes file, one name a line (LF or CR LF,
+// a byte order mark at the start ignored); nothing when there is none.
+std::optional<std::vector<std::string>> readNamesBeside(const std::string& prototypesFile) {
+  const std::string path = namesFileOf(prototypesFile);
+  if (!fileExists(path)) return std::nullopt;
+  std::string text = readTextFile(path);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string name = text.substr(pos, end - pos);
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    names.push_back(std::move(name));
+    pos = end + 1;
+  }
+  while (!names.empty() && names.back().empty()) names.pop_back();
+  return names;
 }
 
 }  // namespace
@@ -71,13 +95,36 @@ void readprototypesfromfile1Click(Context& ctx) {
     }
     ctx.openDialog.filterIndex = 1;
     // Read apart first: a file that cannot be read completely leaves the
-    // prototypes, their number and Recall as they were.
+    // prototypes, their number and Recall as they were. Imported data take
+    // prototypes of their own variables only: a names file beside them says
+    // which, and their columns are put in the data's order.
     const int wanted = ws.NumPrototypes != 0 ? ws.NumPrototypes : ws.LowerLimit;
+    std::optional<ColumnMatch> match;
+    std::vector<std::string> fileNames;
+    if (ctx.names.imported) {
+      if (auto beside = readNamesBeside(ctx.openDialog.fileName)) {
+        fileNames = std::move(*beside);
+        match = matchColumns(fileNames, dataVariableNames(ctx));
+        if (!match->same && !match->reorderable)
+          throw CommandError(mismatchText("The prototypes in " + fullFileName(ctx.openDialog.fileName) +
+                                              " were formed with other variables than the data held" +
+                                              " (their names are in " +
+                                              fullFileName(namesFileOf(ctx.openDialog.fileName)) + "):",
+                                          *match) +
+                             LineBreak + "Nothing was read.");
+      }
+    }
     const std::vector<float> values = readPrototypeValues(text, wanted, ws.NumVars);
     ws.NumPrototypes = wanted;
     const auto vars = static_cast<std::size_t>(ws.NumVars);
     for (int p = 1; p <= wanted; ++p)
       std::copy_n(values.data() + static_cast<std::size_t>(p - 1) * vars, vars, ws.Prototypes.row(p));
+    if (match && match->reorderable) {
+      reorderPrototypeColumns(ws, match->fromColumn);
+      sh.appendLine(reorderedLine(fileNames));
+      sh.selectLastLine();
+    }
+    givePrototypesDataNames(ctx);
     sh.beep();
     sh.message(std::to_string(ws.NumPrototypes) + " prototypes read.");
     const long long needed = static_cast<long long>(ws.NumPrototypes) * ws.NumVars;

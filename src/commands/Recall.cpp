@@ -4,6 +4,7 @@
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/Profiles.h"
+#include "commands/PrototypeNames.h"
 #include "core/Distances.h"
 #include "core/Limits.h"
 
@@ -28,6 +29,7 @@ void recallClick(Context& ctx) {
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;
   checkRecallable(ws);
+  alignPrototypesWithData(ctx, needsDataPrototypes("Recall"));
   const int n = ws.NumPrototypes;
   ws.SumDist[n] = SumOfMinDistances(ws);
   sh.appendLine(sumOfDistancesText(ws.SumDist[n]));
@@ -37,8 +39,12 @@ void recallClick(Context& ctx) {
   Classify(ws, 1);
   CountClassSizes(ws, 1);
   // With one replication the recalled labels are the ones the block
-  // analyses read; with more, column NumReplications keeps the training's.
-  if (ws.NumReplications == 1) {
+  // analyses read. With more, the labels of a training run of these
+  // prototypes on these data stay the current ones (column NumReplications
+  // keeps the training's); any other labels (none, of data read before, of
+  // another number of prototypes) give way to the recall's, one column.
+  const bool trainedHere = ctx.names.labelledHere && ws.LabelsPrototypes == n && ws.LabelsReplications >= 1;
+  if (ws.NumReplications == 1 || !trainedHere) {
     ws.LabelsPrototypes = n;
     ws.LabelsReplications = 1;
     ctx.names.labelledHere = true;

@@ -12,6 +12,7 @@
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/Profiles.h"
+#include "commands/PrototypeNames.h"
 #include "core/Distances.h"
 #include "core/FitMeasures.h"
 #include "core/FloatRounding.h"
@@ -256,6 +257,9 @@ void refineClick(Context& ctx) {
                        "choose Euclidean in Parameterize and train again.");
   requireTrainableDistances(ws, n);
   const std::string text = sh.inputBox("Refine prototypes", "maximum # of iterations", "100");
+  // The prototypes, moved to the means of the data's classes, become the
+  // data's: in the data's order first.
+  alignPrototypesWithData(ctx, needsDataPrototypes("Refine"));
   const auto limit = parseIntegerEntry(text);
   if (!limit || *limit < 1) throw CommandError("'" + text + "' is not a valid number of iterations (1 or more)");
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "commands/BlockTables.h"
+#include "commands/PrototypeNames.h"
 #include "commands/SafeFiles.h"
 #include "core/Limits.h"
 #include "core/NumberFormat.h"
@@ -20,9 +21,11 @@ int extent(int counter, int bound) { return std::clamp(counter, 0, bound); }
 
 }  // namespace
 
-std::string prototypesFileText(const Workspace& ws) {
+std::string prototypesFileText(const Workspace& ws) { return prototypesFileText(ws, ws.NumVars); }
+
+std::string prototypesFileText(const Workspace& ws, int numVars) {
   const int protos = extent(ws.NumPrototypes, MaxPrototypes);
-  const int vars = extent(ws.NumVars, MaxVars);
+  const int vars = extent(numVars, MaxVars);
   std::string text;
   text.reserve(static_cast<std::size_t>(protos) * (static_cast<std::size_t>(vars) * 8 + 3));
   for (int p = 1; p <= protos; ++p) {
@@ -158,14 +161,58 @@ void refuseUnless(bool somethingToSave, const std::string& what, const std::stri
 
 }  // namespace
 
+std::string namesFileOf(const std::string& prototypesFile) { return prototypesFile + ".names"; }
+
+std::string prototypeNamesFileText(const Context& ctx) {
+  std::string text;
+  for (int v = 1; v <= prototypeColumns(ctx); ++v) text += prototypeVariable(ctx, v) + "\n";
+  return text;
+}
+
 void prototypes2Click(Context& ctx) {
   refuseUnless(ctx.ws.NumPrototypes >= 1 && ctx.ws.NumVars >= 1, "prototypes",
                "train first, or read a prototypes file.");
-  saveResultFile(ctx, {"wgt", "*.wgt", PrototypesFilter, "Save data...", "Prototypes file written.", false},
-                 [&] { return prototypesFileText(ctx.ws); });
+  Shell& sh = ctx.shell;
+  // The prototypes keep the variables they were formed with, whatever data
+  // are held now; their names go beside them when they have any.
+  const bool named = prototypesNamed(ctx);
+  const std::string text = prototypesFileText(ctx.ws, prototypeColumns(ctx));
+  const std::string names = named ? prototypeNamesFileText(ctx) : std::string();
+  auto choice = chooseSaveFile(ctx, "wgt", "*.wgt", PrototypesFilter);
+  // A names file beside a prototypes file belongs to it: replacing the
+  // prototypes file replaces it too (or removes it, for prototypes without
+  // names); one beside a new prototypes file is replaced only when the
+  // user agrees, as a prototypes file would be.
+  while (choice && !choice->replace && fileExists(namesFileOf(choice->path))) {
+    const Answer a = sh.askYesNoCancel(replaceQuestion(namesFileOf(choice->path)));
+    if (a == Answer::Yes) break;
+    if (a != Answer::No) return;
+    choice = askForSaveFile(sh, ctx.saveDialog);
+  }
+  if (!choice) return;
+  sh.setStatus("Save data...");
+  const auto written = writeChosenFile(sh, ctx.saveDialog, *choice, text);
+  if (!written) return;
+  const std::string namesFile = namesFileOf(*written);
+  try {
+    if (named)
+      writeFileReplacing(namesFile, names);
+    else if (fileExists(namesFile))
+      std::filesystem::remove(namesFile);
+  } catch (const std::exception& e) {
+    // A names file left from the prototypes replaced would give these
+    // prototypes other names: it goes, if it can.
+    std::error_code ec;
+    std::filesystem::remove(namesFile, ec);
+    throw CommandError("Prototypes file written, but not the names of its variables:" + std::string(LineBreak) +
+                       e.what());
+  }
+  sh.message("Prototypes file written.");
+  sh.setStatus("Done.");
 }
 
 void classlabels1Click(Context& ctx) {
+  refuseLabelsOfEarlierData(ctx, "class labels");
   refuseUnless(ctx.ws.LabelsPrototypes >= 1 && ctx.ws.LabelsReplications >= 1 && ctx.ws.NumCases >= 1, "class labels",
                "train first, or recall with prototypes read from a file.");
   saveResultFile(ctx, {"lst", "*.lst", ClassLabelsFilter, "Save data...", "Class labels written.", false},

@@ -25,6 +25,14 @@ inline constexpr int BlocksTableFilter = 5;
 // " #####0.000; -#####0.000", then one blank before the line end. Empty when
 // NumPrototypes is 0.
 std::string prototypesFileText(const Workspace& ws);
+// The same for prototypes of numVars variables (the prototypes held keep
+// their own number of variables when other data are read).
+std::string prototypesFileText(const Workspace& ws, int numVars);
+
+// The names file beside a prototypes file: FILE.names.
+std::string namesFileOf(const std::string& prototypesFile);
+// Its text: the prototypes' variable names, one a line (LF), UTF-8.
+std::string prototypeNamesFileText(const Context& ctx);
 
 // One line per case 1..NumCases: its labels for replications
 // 1..NumReplications, each as " ##0", nothing after the last.
@@ -90,7 +98,8 @@ bool saveResultFile(Context& ctx, const ResultFile& file, const std::function<st
 
 // ---- Menu commands -------------------------------------------------------------
 
-// File > Save > "&Prototypes".
+// File > Save > "&Prototypes": the prototypes file and, for prototypes of
+// an imported file's variables, the names file beside it (FILE.names).
 void prototypes2Click(Context& ctx);
 // File > Save > "&Class labels".
 void classlabels1Click(Context& ctx);

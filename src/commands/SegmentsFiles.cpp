@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "commands/PrototypeNames.h"
 #include "commands/SaveFiles.h"
 #include "core/Limits.h"
 #include "io/CsvReader.h"
@@ -105,6 +106,7 @@ std::string segmentsSavBytes(const Context& ctx) {
 
 void saveSegmentsClick(Context& ctx) {
   Shell& sh = ctx.shell;
+  refuseLabelsOfEarlierData(ctx, "segments");
   if (ctx.ws.LabelsPrototypes < 1 || ctx.ws.LabelsReplications < 1 || !ctx.names.labelledHere)
     throw CommandError(std::string("There are no segments to save yet.") + LineBreak +
                        "Train (or recall) on the data first.");

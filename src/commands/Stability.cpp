@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "commands/ClassifyingCommands.h"
+#include "commands/PrototypeNames.h"
 #include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
 #include "commands/StabilityParts.h"
@@ -236,6 +237,7 @@ void checkSettings(const Workspace& ws, const StabilitySettings& s) {
 Reference currentSolution(const Context& ctx) {
   const Workspace& ws = ctx.ws;
   const int n = ws.NumPrototypes;
+  refuseLabelsOfEarlierData(ctx, "segments");
   if (!ctx.names.labelledHere || ws.LabelsPrototypes != n || n < 2 || n > MaxPrototypes)
     throw CommandError(std::string("No segments are current:") + LineBreak +
                        "train two or more prototypes, recall or refine first.");

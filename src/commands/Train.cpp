@@ -6,6 +6,7 @@
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/Profiles.h"
+#include "commands/PrototypeNames.h"
 #include "commands/TrainingStop.h"
 #include "commands/TrainingUnits.h"
 #include "commands/TrainingWorkers.h"
@@ -197,7 +198,14 @@ class TrainingRun {
 
 void run1Click(Context& ctx) {
   ctx.stopRequested.store(false);
-  checkRunnable(ctx.ws, !ctx.ws.UseSubtClus && ctx.ws.NumTrials <= 0);
+  const bool fromPrototypesHeld = !ctx.ws.UseSubtClus && ctx.ws.NumTrials <= 0;
+  checkRunnable(ctx.ws, fromPrototypesHeld);
+  // A run that starts from the prototypes held takes them in the data's
+  // order; either way it forms its prototypes on the data held.
+  if (fromPrototypesHeld)
+    alignPrototypesWithData(ctx, std::string("The training run starts from the prototypes held: read prototypes made") +
+                                     LineBreak + "for these data, or start from random seeds (Parameterize).");
+  givePrototypesDataNames(ctx);
   try {
     TrainingRun(ctx).run();
   } catch (...) {

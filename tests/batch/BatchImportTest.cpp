@@ -126,7 +126,9 @@ TEST(BatchImport, RefusalsNameTheLineAndEndTheScript) {
   r = runScript(dir, "open " + irisPath() + " vars=4\nparameterize lower=2 upper=2 epochs=2\ntrain\nopen " +
                          irisPath() + " vars=4\nsave segments " + dir.file("old.csv") + "\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "message: There are no segments to save yet.\n")) << r.err;
+  EXPECT_TRUE(
+      contains(r.err, "message: The segments held belong to the data read before;\nmessage: train or recall first.\n"))
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("old.csv")));
   r = runScript(dir, "import " + ragged + " blocksize=2\n");
   EXPECT_EQ(r.status, 2);
