@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "commands/ReaderAnswer.h"
+#include "commands/RowIds.h"
 #include "commands/SafeFiles.h"
 #include "commands/Profiles.h"
 #include "commands/SaveFiles.h"
@@ -485,22 +485,15 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     sh.message("The file's header gives " + plural(file.headerRows, "case", "cases") + "; " + std::to_string(d.rows) +
                " were read.");
   if (idCol) {
-    std::unordered_map<std::string_view, int> firstRow;
-    int repeats = 0, blanks = 0;
     const std::string where = file.format == "CSV" ? "line" : "case";
-    std::string firstRepeat, firstBlank;
-    for (int r = 0; r < d.rows; ++r) {
-      const std::string& id = d.names.ids[static_cast<std::size_t>(r)];
-      const int line = d.lineOfRow[static_cast<std::size_t>(r)];
-      if (id.empty()) {
-        if (blanks++ == 0) firstBlank = where + " " + std::to_string(line);
-        continue;
-      }
-      const auto [it, fresh] = firstRow.emplace(id, line);
-      if (!fresh && repeats++ == 0)
-        firstRepeat = "The ID " + quoted(id) + " of " + where + " " + std::to_string(line) + " repeats that of " +
-                      where + " " + std::to_string(it->second) + ".";
-    }
+    auto lineOf = [&](std::size_t r) { return where + " " + std::to_string(d.lineOfRow[r]); };
+    const IdRepeats found = findIdRepeats(d.names.ids);
+    const int repeats = found.repeats, blanks = found.blanks;
+    const std::string firstBlank = blanks > 0 ? lineOf(found.firstBlank) : "";
+    const std::string firstRepeat = repeats > 0 ? "The ID " + quoted(d.names.ids[found.firstRepeat]) + " of " +
+                                                      lineOf(found.firstRepeat) + " repeats that of " +
+                                                      lineOf(found.repeated) + "."
+                                                : "";
     if (repeats > 0)
       sh.message(firstRepeat + LineBreak + plural(repeats, "row repeats", "rows repeat") +
                  " an earlier ID: segments cannot be merged back by " + quoted(o.id) + " alone.");

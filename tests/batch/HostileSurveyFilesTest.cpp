@@ -61,14 +61,28 @@ write_sav(data.frame(x = rep(1, 5e6)), "bomb.sav", compress = "byte")
       out << buf;
     }
   }
+  // The same with IDs of 60 bytes: 60 MB of IDs, near their bound.
+  const std::string longIds = dir.file("long-ids.csv");
+  {
+    std::ofstream out(longIds, std::ios::binary);
+    out << "id,a\n";
+    char buf[128];
+    for (int r = 1; r < 1000000; ++r) {
+      std::snprintf(buf, sizeof buf, "%060d,%s\n", r, r % 50 == 0 ? "1" : "");
+      out << buf;
+    }
+  }
   const Case cases[] = {
-      {"a 17 KB .zsav of 5 million cases", dir.file("bomb.zsav"), "", 1, "\"" + dir.file("bomb.zsav") + "\"" + tooMany},
+      {"a .zsav of 5 million cases (some 60 KB)", dir.file("bomb.zsav"), "", 1,
+       "\"" + dir.file("bomb.zsav") + "\"" + tooMany},
       {"a compressed .sav of 5 million cases", dir.file("bomb.sav"), "", 1,
        "\"" + dir.file("bomb.sav") + "\"" + tooMany},
       {"10 million empty CSV rows", repeatedLines(dir, "empty.csv", "a,b,c,d\n", ",,,\n", 10000000), "", 1,
        "\"" + dir.file("empty.csv") + "\"" + tooMany},
       {"a million rows with IDs", within, " id=id vars=a", 0,
-       "message: 19999 cases read, 979980 left out for missing values (999999 rows in the file).\n"},
+       "message: 19999 cases read, 980000 left out for missing values (999999 rows in the file).\n"},
+      {"a million rows with IDs of 60 bytes", longIds, " id=id vars=a", 0,
+       "message: 19999 cases read, 980000 left out for missing values (999999 rows in the file).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +92,8 @@ write_sav(data.frame(x = rep(1, 5e6)), "bomb.sav", compress = "byte")
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.said)) << r.err;
     EXPECT_LT(r.maxRssKb, MemoryBoundKb) << "peak memory " << r.maxRssKb / 1024 << " MB";
-    std::printf("[ memory ] %s: peak %ld MB, %.2f s\n", c.name, r.maxRssKb / 1024, seconds);
+    std::printf("[ memory ] %s (%ju bytes): peak %ld MB, %.2f s\n", c.name,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(c.path)), r.maxRssKb / 1024, seconds);
   }
 }
 
