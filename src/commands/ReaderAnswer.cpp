@@ -140,7 +140,7 @@ void ReadAnswer::feed(std::string_view piece) {
     std::memcpy(&len, rest.data(), 4);
     if (len > (1u << 20)) throw CommandError("The file reader gave a damaged answer.");
     if (rest.size() < 4 + std::size_t{len} + rowBytes) break;
-    std::memcpy(row_.data(), rest.data() + 4 + len, rowBytes);
+    if (rowBytes > 0) std::memcpy(row_.data(), rest.data() + 4 + len, rowBytes);
     pos += 4 + len + rowBytes;
     onRow_(rest.substr(4, len), row_.data());
   }

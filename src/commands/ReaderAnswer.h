@@ -48,7 +48,6 @@ class ReadAnswer {
   std::string pending_;
   std::vector<double> row_;  // the values of the row in hand
   bool ended_ = false;
-  bool start_ = true;  // nothing has come yet: a refusal line may
 };
 
 }  // namespace volmar

@@ -20,7 +20,7 @@ struct Outcome {
   bool operator==(const Outcome& o) const {
     // NaN compares by its bits: the values pass through unchanged.
     return ids == o.ids && error == o.error && values.size() == o.values.size() &&
-           std::memcmp(values.data(), o.values.data(), values.size() * sizeof(double)) == 0;
+           (values.empty() || std::memcmp(values.data(), o.values.data(), values.size() * sizeof(double)) == 0);
   }
 };
 
