@@ -8,14 +8,16 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_map>
 
+#include "commands/ReaderAnswer.h"
+#include "commands/RowIds.h"
 #include "commands/SafeFiles.h"
 #include "commands/Profiles.h"
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
 #include "core/NumberReader.h"
 #include "io/CsvReader.h"
+#include "io/FileKind.h"
 #include "io/SurveyReader.h"
 
 namespace volmar {
@@ -29,13 +31,6 @@ std::string_view trimmed(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) { return quoteToken(s); }
-
-bool endsWith(std::string_view s, std::string_view tail) {
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
-  return true;
-}
 
 // What a cell holds. Mark: a number but for a thousands or decimal mark
 // the file's number format does not take ("1.234" where the decimal mark
@@ -195,7 +190,7 @@ SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextE
           cells.emplace(file.decimalComma, format.thousands, std::vector<std::string>{});
         }
         if (r.fields.size() != file.columns) throw CommandError(raggedMessage(r.line, r.fields.size(), file.columns));
-        ++file.rows;
+        if (++file.rows > MaxFileRows) throw CommandError(tooManyRowsMessage(path));
         for (std::size_t i = 0; i < file.columns; ++i) {
           SurveyVariable& v = file.variables[i];
           double x = 0;
@@ -320,7 +315,15 @@ struct ChosenData {
   std::vector<int> missingPerVariable;
   std::vector<Moments> moments;  // of every value read, complete case or not
   std::vector<int> lineOfRow;
+  std::size_t idBytes = 0;
 };
+
+// Keeps a row's ID within the bound on all IDs' bytes.
+void keepId(ChosenData& d, std::string_view id, const SurveyFile& file, const ImportOptions& o) {
+  d.idBytes += id.size();
+  if (d.idBytes > MaxIdBytes) throw CommandError(idsTooLongMessage(file.path, o.id));
+  d.names.ids.emplace_back(id);
+}
 
 std::string valueMessage(int line, const std::string& variable, std::string_view value, const std::string& what) {
   return "Line " + std::to_string(line) + ": " + quoted(trimmed(value)) + " in the variable " + quoted(variable) + " " +
@@ -346,9 +349,9 @@ ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const 
             return true;
           }
           if (r.fields.size() != file.columns) throw CommandError(raggedMessage(r.line, r.fields.size(), file.columns));
-          ++d.rows;
+          if (++d.rows > MaxFileRows) throw CommandError(tooManyRowsMessage(file.path));
           d.lineOfRow.push_back(r.line);
-          if (idCol) d.names.ids.emplace_back(trimmed(r.fields[*idCol]));
+          if (idCol) keepId(d, trimmed(r.fields[*idCol]), file, o);
           bool complete = true;
           for (std::size_t k = 0; k < nv; ++k) {
             const std::string& cell = r.fields[cols[k]];
@@ -406,27 +409,12 @@ ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const 
   return d;
 }
 
-bool isReaderFormat(const std::string& path) {
-  return endsWith(path, ".sav") || endsWith(path, ".zsav") || endsWith(path, ".por") || endsWith(path, ".dta");
-}
-
-std::vector<std::string_view> splitTabs(std::string_view line) {
-  std::vector<std::string_view> f;
-  for (;;) {
-    const std::size_t t = line.find('\t');
-    f.push_back(line.substr(0, t));
-    if (t == std::string_view::npos) return f;
-    line.remove_prefix(t + 1);
-  }
-}
+bool isReaderFormat(const std::string& path) { return io::formatOfName(path) != io::SurveyFormat::Csv; }
 
 SurveyFile scanWithReader(const std::string& path) {
-  SurveyFile file;
-  file.path = path;
-  file.format = endsWith(path, ".dta") ? "Stata" : "SPSS";
   std::string text;
   try {
-    io::runSurveyReader({"scan", path}, "\"" + path + "\"", [&](std::string_view piece) {
+    io::runSurveyReader({"scan", path, std::to_string(MaxFileRows)}, "\"" + path + "\"", [&](std::string_view piece) {
       if (text.size() + piece.size() > (std::size_t{64} << 20))
         throw CommandError("The file describes too many variables.");
       text.append(piece);
@@ -434,33 +422,8 @@ SurveyFile scanWithReader(const std::string& path) {
   } catch (const io::SurveyReaderError& e) {
     throw CommandError(e.what());
   }
-  bool ended = false;
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t nl = rest.find('\n');
-    const std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    const auto f = splitTabs(line);
-    if (f[0] == "rows" && f.size() == 2) {
-      file.rows = parseInteger(f[1]).value_or(0);
-    } else if (f[0] == "var" && f.size() == 5) {
-      SurveyVariable v;
-      v.name = std::string(f[1]);
-      v.label = std::string(f[2]);
-      v.type = std::string(f[3]);
-      v.numeric = v.type == "number";
-      v.missing = parseInteger(f[4]).value_or(0);
-      file.variables.push_back(std::move(v));
-    } else if (f[0] == "vlabel" && f.size() == 4) {
-      const auto i = parseInteger(f[1]);
-      const auto value = parseReal(f[2]);
-      if (i && value && *i >= 0 && static_cast<std::size_t>(*i) < file.variables.size())
-        file.variables[static_cast<std::size_t>(*i)].valueLabels.emplace_back(static_cast<double>(*value),
-                                                                              std::string(f[3]));
-    } else if (f[0] == "end") {
-      ended = true;
-    }
-  }
-  if (!ended) throw CommandError("The file reader gave an incomplete answer for \"" + path + "\".");
+  SurveyFile file = parseScanAnswer(text, path);
+  file.format = io::formatOfName(path) == io::SurveyFormat::Stata ? "Stata" : "SPSS";
   return file;
 }
 
@@ -485,15 +448,12 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
   const std::size_t nv = cols.size();
   d.missingPerVariable.assign(nv, 0);
   d.moments.assign(nv, {});
-  std::vector<double> row(asked.size());
-  std::string pending;
-  bool ended = false;
-  auto takeRow = [&](std::string id) {
-    ++d.rows;
+  std::vector<float> values(nv);
+  auto takeRow = [&](std::string_view id, const double* row) {
+    if (++d.rows > MaxFileRows) throw CommandError(tooManyRowsMessage(file.path));
     d.lineOfRow.push_back(d.rows);
-    if (idCol) d.names.ids.push_back(std::move(id));
+    if (idCol) keepId(d, id, file, o);
     bool complete = true;
-    std::vector<float> values(nv);
     for (std::size_t k = 0; k < asked.size(); ++k) {
       const double v = row[k];
       const bool missing = std::isnan(v) || std::find(codes.begin(), codes.end(), v) != codes.end();
@@ -526,39 +486,17 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
     d.names.caseOfRow.push_back(d.complete);
     if (d.complete <= MaxCases) {
       d.values.insert(d.values.end(), values.begin(), values.end());
-      if (subCol) d.subsample.push_back(static_cast<std::int32_t>(row.back()));
+      if (subCol) d.subsample.push_back(static_cast<std::int32_t>(row[asked.size() - 1]));
     }
   };
-  const std::size_t rowBytes = asked.size() * sizeof(double);
+  ReadAnswer answer(file.path, asked.size(), takeRow);
   try {
-    io::runSurveyReader(
-        {"read", file.path, idCol ? std::to_string(*idCol) : "-1", list}, "\"" + file.path + "\"",
-        [&](std::string_view piece) {
-          pending.append(piece);
-          std::size_t pos = 0;
-          for (;;) {
-            if (pending.size() - pos >= 4 && pending.compare(pos, 4, "end\n") == 0 && pending.size() - pos == 4) {
-              ended = true;
-              pos += 4;
-              break;
-            }
-            if (pending.size() - pos < 4) break;
-            std::uint32_t len = 0;
-            std::memcpy(&len, pending.data() + pos, 4);
-            if (len > (1u << 20)) throw CommandError("The file reader gave a damaged answer.");
-            if (pending.size() - pos < 4 + len + rowBytes) break;
-            std::string id = pending.substr(pos + 4, len);
-            std::memcpy(row.data(), pending.data() + pos + 4 + len, rowBytes);
-            pos += 4 + len + rowBytes;
-            takeRow(std::move(id));
-          }
-          pending.erase(0, pos);
-        });
+    io::runSurveyReader({"read", file.path, idCol ? std::to_string(*idCol) : "-1", list, std::to_string(MaxFileRows)},
+                        "\"" + file.path + "\"", [&](std::string_view piece) { answer.feed(piece); });
   } catch (const io::SurveyReaderError& e) {
     throw CommandError(e.what());
   }
-  if (!ended || !pending.empty())
-    throw CommandError("The file reader gave an incomplete answer for " + quoted(file.path) + ".");
+  answer.finish();
   return d;
 }
 
@@ -665,6 +603,9 @@ std::vector<std::string> defaultImportVariables(const SurveyFile& file, const st
 }
 
 SurveyFile scanSurveyFile(const std::string& path, const CsvFormat& format) {
+  // Pipes, devices, folders and files that are not what their name says
+  // are refused before anything reads them.
+  if (const auto why = io::refusedFileKind(path)) throw CommandError(*why);
   if (isReaderFormat(path)) return scanWithReader(path);
   return scanCsv(path, format);
 }
@@ -786,23 +727,19 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   for (const std::string& note : file.notes) report += LineBreak + note;
   for (const std::string& note : o.notes) report += LineBreak + note;
   sh.message(report);
+  if (file.headerRows >= 0 && file.headerRows != file.rows)
+    sh.message("The file's header gives " + plural(file.headerRows, "case", "cases") + "; " + std::to_string(d.rows) +
+               " were read.");
   if (idCol) {
-    std::unordered_map<std::string_view, int> firstRow;
-    int repeats = 0, blanks = 0;
     const std::string where = file.format == "CSV" ? "line" : "case";
-    std::string firstRepeat, firstBlank;
-    for (int r = 0; r < d.rows; ++r) {
-      const std::string& id = d.names.ids[static_cast<std::size_t>(r)];
-      const int line = d.lineOfRow[static_cast<std::size_t>(r)];
-      if (id.empty()) {
-        if (blanks++ == 0) firstBlank = where + " " + std::to_string(line);
-        continue;
-      }
-      const auto [it, fresh] = firstRow.emplace(id, line);
-      if (!fresh && repeats++ == 0)
-        firstRepeat = "The ID " + quoted(id) + " of " + where + " " + std::to_string(line) + " repeats that of " +
-                      where + " " + std::to_string(it->second) + ".";
-    }
+    auto lineOf = [&](std::size_t r) { return where + " " + std::to_string(d.lineOfRow[r]); };
+    const IdRepeats found = findIdRepeats(d.names.ids);
+    const int repeats = found.repeats, blanks = found.blanks;
+    const std::string firstBlank = blanks > 0 ? lineOf(found.firstBlank) : "";
+    const std::string firstRepeat = repeats > 0 ? "The ID " + quoted(d.names.ids[found.firstRepeat]) + " of " +
+                                                      lineOf(found.firstRepeat) + " repeats that of " +
+                                                      lineOf(found.repeated) + "."
+                                                : "";
     if (repeats > 0)
       sh.message(firstRepeat + LineBreak + plural(repeats, "row repeats", "rows repeat") +
                  " an earlier ID: segments cannot be merged back by " + quoted(o.id) + " alone.");

@@ -39,6 +39,7 @@ struct SurveyFile {
   std::string format;  // "CSV", "SPSS", "Stata"
   std::vector<SurveyVariable> variables;
   int rows = 0;          // data rows (cases of the file)
+  int headerRows = -1;   // SPSS: the header's case count where it differs from the rows
   char separator = ',';  // CSV: the separator used
   bool decimalComma = false;
   char thousands = 0;                                  // CSV: the thousands mark taken ('.' or ','), 0 none

@@ -334,8 +334,11 @@ CsvFileInfo readCsv(const std::string& path, const CsvReadOptions& options,
   if (!f) throw CsvError(systemReason(path, std::strerror(errno)));
 
   // The file goes through in pieces: only the line being parsed and the
-  // record being built are held, never the whole text.
-  constexpr std::size_t Piece = std::size_t{1} << 20;
+  // record being built are held, never the whole text. A small file takes a
+  // piece of its own size (and one byte to see its end), not a megabyte
+  // that would be cleared for every read.
+  const std::size_t Piece =
+      std::clamp(static_cast<std::size_t>(st.st_size) + 1, std::size_t{4096}, std::size_t{1} << 20);
   CsvFileInfo info;
   info.separator = options.separator;
   std::string bytes, text;

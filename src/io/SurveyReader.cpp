@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,18 +22,29 @@ std::mutex programMutex;
 std::string program;
 ReaderLimits readerLimits;
 
+constexpr const char* ReaderName = "volmar-survey-reader";
+
+// The reader beside the running program. A program in the build tree (the
+// tests, a developer's run) may also take the one the build made; an
+// installed program takes only its own, never one of another version found
+// elsewhere. "" when there is none.
 std::string defaultProgram() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = self.parent_path() / "volmar-survey-reader";
-    if (std::filesystem::exists(beside, ec)) return beside.string();
-  }
-#ifdef VOLMAR_SURVEY_READER_BUILT
-  return VOLMAR_SURVEY_READER_BUILT;
-#else
-  return "volmar-survey-reader";
+  if (ec) return "";
+  const auto beside = self.parent_path() / ReaderName;
+  if (std::filesystem::exists(beside, ec)) return beside.string();
+#if defined(VOLMAR_SURVEY_READER_BUILT) && defined(VOLMAR_BUILD_TREE)
+  const std::string tree = std::filesystem::weakly_canonical(VOLMAR_BUILD_TREE, ec).string() + "/";
+  if (!ec && self.string().rfind(tree, 0) == 0) return VOLMAR_SURVEY_READER_BUILT;
 #endif
+  return "";
+}
+
+std::string besideSelf() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(ReaderName) : (self.parent_path() / ReaderName).string();
 }
 
 // Closes a descriptor when it goes.
@@ -65,6 +77,9 @@ void setSurveyReaderLimits(const ReaderLimits& limits) {
 void runSurveyReader(const std::vector<std::string>& args, const std::string& what,
                      const std::function<void(std::string_view)>& onOutput) {
   const std::string exe = surveyReaderProgram();
+  if (exe.empty())
+    throw SurveyReaderError("The file reader " + besideSelf() +
+                            " is missing; SPSS and Stata files cannot be read. Install Volmar again to restore it.");
   ReaderLimits limits;
   {
     std::lock_guard lock(programMutex);
@@ -81,10 +96,15 @@ void runSurveyReader(const std::vector<std::string>& args, const std::string& wh
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) throw SurveyReaderError("The file reader cannot be started: " + std::string(std::strerror(errno)));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. The reader ends
+    // with the program, however the program ends; a program that ended
+    // before this line would leave it to init, so that is checked after.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(126);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
 #if !defined(__SANITIZE_ADDRESS__)

@@ -23,8 +23,10 @@ struct ReaderLimits {
 };
 
 // The reader program: set by the program (or a test); by default
-// volmar-survey-reader beside the running program, else where the build
-// made it.
+// volmar-survey-reader beside the running program, and for a program in the
+// build tree also the one the build made. "" when there is none (running it
+// then fails with a message saying the reader is missing).
+// The reader is killed when the thread that started it ends.
 void setSurveyReaderProgram(std::string path);
 std::string surveyReaderProgram();
 

@@ -25,6 +25,7 @@ struct BatchResult {
   int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+  long maxRssKb = 0;  // its peak resident memory (and its children's), in KB
 };
 
 // How volmar-batch is started besides its arguments.
@@ -116,13 +117,15 @@ class RunningBatch {
 
   // Waits until it has ended and collects what it left.
   BatchResult wait() {
-    BatchResult r;
-    if (pid_ < 0 || waited_) return r;
+    if (pid_ < 0 || waited_) return {};
     int ws = 0;
-    while (::waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid_, &ws, 0, &usage) < 0 && errno == EINTR) {
     }
     waited_ = true;
-    return collect(ws);
+    BatchResult r = collect(ws);
+    r.maxRssKb = usage.ru_maxrss;
+    return r;
   }
 
  private:

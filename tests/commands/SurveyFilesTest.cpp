@@ -5,10 +5,17 @@
 // hangs or fails leaves the workspace as it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
@@ -429,6 +436,212 @@ cat(names(s)[1], "\n", sep = ""); cat(attr(s[[1]], "label"), "\n", sep = ""); ca
 )");
     EXPECT_EQ(back, std::string(n.name) + "\n" + (std::string(n.name) != n.heading ? n.heading : "") + "\n1\nNA\n1\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged SPSS files written by R's haven, stored as they are and
+// bytecode-compressed: cut inside a case, cut at a case's end, with the
+// header's case count unknown (-1) or smaller than the cases present.
+TEST_F(SurveyFiles, CutSpssFilesAreRefusedAndAllCasesPresentAreRead) {
+  test::runR(dir, R"(
+d <- data.frame(id = 1:40, a = (1:40) * 3, b = rep(c(1, 2, NA, 4), 10), c = 1, d = 2, e = 3, f = 4, g = 5)
+for (k in c(40, 39)) {
+  write_sav(d[1:k, ], paste0("plain", k, ".sav"), compress = "none")
+  write_sav(d[1:k, ], paste0("byte", k, ".sav"), compress = "byte")
+}
+)");
+  const std::string nothing = "\r\nNothing was imported.";
+  struct Case {
+    const char* name;
+    std::int32_t count;  // the header's case count written in; 0 keeps 40
+    int casesOff;        // whole cases taken off the end
+    int bytesInto;       // then bytes of the case before that left (0: none)
+    std::string said;    // the last message
+    int rows;            // the cases read (0: refused)
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, 0, "", 40},
+      {"count -1", -1, 0, 0, "", 40},
+      {"count smaller", 25, 0, 0, "The file's header gives 25 cases; 40 were read.", 40},
+      {"cut inside the last case", 0, 1, 13, "ends in the middle of case 40." + nothing, 0},
+      {"cut inside the last case, count -1", -1, 1, 13, "ends in the middle of case 40." + nothing, 0},
+      {"cut inside case 31, count smaller", 25, 10, 13, "ends in the middle of case 31." + nothing, 0},
+      {"cut at a case's end", 0, 1, 0, "ends after case 39, but its header gives 40 cases." + nothing, 0},
+      {"cut at a case's end, count -1", -1, 1, 0, "", 39},
+  };
+  // After the data, the compressed file has one block of codes that marks
+  // their end. A case of eight small whole numbers (or system-missing), one
+  // code each, fills one block of codes (after one of padding), so that
+  // every case takes as many bytes as the 40-case file has more than the
+  // 39-case one; 13 bytes into a case hold some of its values.
+  for (const auto& [name, trailer] : {std::pair{"plain", 0}, std::pair{"byte", 8}}) {
+    const std::string whole = test::readFile(dir.file(std::string(name) + "40.sav"));
+    const std::size_t caseBytes = whole.size() - test::readFile(dir.file(std::string(name) + "39.sav")).size();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.name);
+      std::string bytes = whole;
+      if (c.count != 0) std::memcpy(bytes.data() + 80, &c.count, 4);
+      bytes.resize(bytes.size() - trailer * (c.casesOff > 0) - caseBytes * c.casesOff + c.bytesInto);
+      const std::string path = dir.write(std::string("cut-") + name + ".sav", bytes);
+      shell.messages.clear();
+      ws->NumCases = 9;
+      ctx.names = {};
+      shell.openFiles.push_back(path);
+      runCommand(ctx, [](Context& cx) {
+        importClick(cx, {}, [](const SurveyFile&) {
+          ImportOptions o;
+          o.variables = {"a"};
+          o.id = "id";
+          return std::optional(o);
+        });
+      });
+      ASSERT_FALSE(shell.messages.empty());
+      if (c.rows == 0) {
+        EXPECT_EQ(shell.messages.back(), "The file \"" + path + "\" " + c.said);
+        EXPECT_EQ(ws->NumCases, 9);
+        EXPECT_FALSE(ctx.names.imported);
+        continue;
+      }
+      ASSERT_EQ(ws->NumCases, c.rows) << shell.messages.back();
+      EXPECT_EQ(shell.messages.front(), std::to_string(c.rows) + " cases read, 0 left out for missing values (" +
+                                            std::to_string(c.rows) + " rows in the file).");
+      EXPECT_EQ(ctx.names.ids.back(), std::to_string(c.rows));
+      EXPECT_EQ(ws->DataMatrix(c.rows, 1), c.rows * 3.0f);
+      EXPECT_EQ(shell.messages.size(), c.said.empty() ? 1u : 2u);
+      if (!c.said.empty()) {
+        EXPECT_EQ(shell.messages.back(), c.said);
+      }
+    }
+  }
+}
+
+// Every kind of file that cannot be what the import reads is refused before
+// any reader starts (a pipe with no writer would hold it forever), for
+// every format; so is a file whose first bytes show another kind of file.
+TEST_F(SurveyFiles, FilesThatAreNotWhatTheirNameSaysAreRefusedAtOnce) {
+  const std::string spss = write("survey.sav", "SPSS", true);
+  const std::string stata = write("survey.dta", "Stata", false);
+  struct Case {
+    std::string path;
+    std::string said;  // after "The file \"PATH\" " or "Cannot read file \"PATH\": "
+  };
+  std::vector<Case> cases;
+  for (const char* ext : {".csv", ".sav", ".zsav", ".por", ".dta"}) {
+    const std::string fifo = dir.file(std::string("fifo") + ext), folder = dir.file(std::string("folder") + ext);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    cases.push_back({fifo, "Is a pipe (FIFO), not a regular file"});
+    cases.push_back({folder, "Is a directory"});
+    cases.push_back({dir.write(std::string("empty") + ext, ""), "is empty."});
+  }
+  cases.push_back({"/dev/zero", "Is a character device, not a regular file"});
+  cases.push_back({dir.file("missing.sav"), "No such file or directory"});
+  const std::string zip = std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml";
+  cases.push_back({dir.write("book.csv", zip),
+                   "is a zip archive (an Excel workbook, .xlsx, is one), not a CSV file; save it as CSV first."});
+  cases.push_back({dir.write("spss.csv", test::readFile(spss)), "is an SPSS data file; name it .sav to import it."});
+  cases.push_back({dir.write("stata.csv", test::readFile(stata)), "is a Stata data file; name it .dta to import it."});
+  cases.push_back({dir.write("text.sav", SurveyCsv),
+                   "is no SPSS data file (it does not start as one); a CSV file must be named .csv."});
+  cases.push_back({dir.write("text.dta", SurveyCsv),
+                   "is no Stata data file (it does not start as one); a CSV file must be named .csv."});
+  cases.push_back({dir.write("stata.sav", test::readFile(stata)), "is a Stata data file; name it .dta to import it."});
+  // No reader may start: one that did would say so.
+  const std::string fake = dir.write("reader-started", "#!/bin/sh\necho started >&2\nexit 1\n");
+  ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+  io::setSurveyReaderProgram(fake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    shell.messages.clear();
+    ws->NumCases = 9;
+    const auto start = std::chrono::steady_clock::now();
+    shell.openFiles.push_back(c.path);
+    runCommand(ctx, [](Context& cx) {
+      importClick(cx, {}, [](const SurveyFile&) { return std::optional(ImportOptions{}); });
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_FALSE(shell.messages.empty());
+    const std::string& said = shell.messages.back();
+    const bool system = c.said.find("Is a") == 0 || c.said.find("No such") == 0;
+    EXPECT_EQ(said,
+              system ? "Cannot read file \"" + c.path + "\": " + c.said : "The file \"" + c.path + "\" " + c.said);
+    EXPECT_EQ(ws->NumCases, 9);
+  }
+  // The files named as they are still import.
+  io::setSurveyReaderProgram("");
+  for (const std::string& path : {spss, stata}) {
+    SurveyFile file;
+    runCommand(ctx, [&](Context&) { file = scanSurveyFile(path); });
+    EXPECT_EQ(file.rows, 5) << path;
+  }
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the command may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state != 'Z') out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+// A program killed while its reader waits on a pipe takes the reader with
+// it: the reader is gone at once, not left to wait for a writer forever.
+TEST_F(SurveyFiles, TheReaderEndsWhenTheProgramDoes) {
+  const std::string fifo = dir.file("slow.sav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    try {
+      io::runSurveyReader({"scan", fifo}, fifo, [](std::string_view) {});
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  pid_t reader = 0;
+  for (int k = 0; k < 500 && reader == 0; ++k) {
+    const auto kids = childrenOf(program);
+    if (!kids.empty()) reader = kids.front();
+    if (reader == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(reader, 0) << "the reader did not start";
+  // Let it reach the pipe's open, where it waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(alive(reader));
+  ::kill(program, SIGKILL);
+  int st = 0;
+  ASSERT_EQ(::waitpid(program, &st, 0), program);
+  bool gone = false;
+  for (int k = 0; k < 300 && !gone; ++k) {
+    gone = !alive(reader);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the reader " << reader << " outlived the program";
+  if (!gone) ::kill(reader, SIGKILL);
 }
 
 }  // namespace
