@@ -8,6 +8,7 @@
 #include "commands/OpenAndParameterize.h"
 #include "commands/Import.h"
 #include "commands/SegmentsFiles.h"
+#include "commands/VariablesView.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
 
@@ -394,4 +395,208 @@ TEST_F(Import, NoSegmentsBeforeATrainingRun) {
   runCommand(ctx, saveSegmentsClick);
   EXPECT_EQ(shell.messages.back(), "There are no segments to save yet.\r\nTrain (or recall) on the data first.");
   EXPECT_TRUE(shell.saveDialogsShown.empty());
+}
+
+namespace {
+
+// One exported file and what the import must make of it: the data's names
+// and rows, or the refusal; and a line the report (or refusal) holds.
+struct ExportCase {
+  const char* name;
+  std::string csv;
+  CsvFormat format;
+  std::vector<std::string> names;  // empty: refused
+  std::vector<std::vector<float>> rows;
+  std::string says;
+};
+
+CsvFormat with(io::TextEncoding encoding, char thousands = 0) {
+  CsvFormat f;
+  f.encoding = encoding;
+  f.thousands = thousands;
+  return f;
+}
+
+}  // namespace
+
+TEST_F(Import, ReadsSpreadsheetExportsAsTheyMeanOrRefusesThem) {
+  const auto none = io::TextEncoding::Detect;
+  const std::string utf16 = [] {
+    // "a\tb\n1\t2\n" as UTF-16LE with its byte order mark (Excel's "Unicode text").
+    std::string s = "\xFF\xFE";
+    for (char c : std::string("Gr\xF6\xDF"
+                              "e\tb\n1\t2\n"))
+      s += {c, '\0'};
+    return s;
+  }();
+  const ExportCase cases[] = {
+      {"a thousands point is refused with its line, not read as a decimal point",
+       "a;b\n1,5;1\n1.234;2\n",
+       {},
+       {},
+       {},
+       "Line 3: '1.234' in the variable 'a' has a point, but the decimal mark is "
+       "the comma; if points group thousands, import with thousands=point."},
+      {"thousands=point reads it",
+       "a;b\n1,5;1\n1.234,5;2\n",
+       with(none, '.'),
+       {"a", "b"},
+       {{1.5f, 1}, {1234.5f, 2}},
+       ""},
+      {"thousands=point refuses points that do not group thousands",
+       "a;b\n12.34;1\n",
+       with(none, '.'),
+       {},
+       {},
+       "has a point that does not group thousands"},
+      {"thousands=comma with the decimal point",
+       "a,b\n\"1,234.5\",1\n7,2\n",
+       with(none, ','),
+       {"a", "b"},
+       {{1234.5f, 1}, {7, 2}},
+       ""},
+      {"a header with more commas than semicolons is split on the semicolon",
+       "Frage A, Teil 1;Frage B, Teil 2;x\n1,5;2;3\n2,5;3;4\n",
+       {},
+       {"Frage A, Teil 1", "Frage B, Teil 2", "x"},
+       {{1.5f, 2, 3}, {2.5f, 3, 4}},
+       ""},
+      {"Windows-1252 is detected and said",
+       "Gr\xF6\xDF"
+       "e;Stra\xDF"
+       "e\n1;2\n",
+       {},
+       {"Gr\xC3\xB6\xC3\x9F"
+        "e",
+        "Stra\xC3\x9F"
+        "e"},
+       {{1, 2}},
+       "The file is not UTF-8 text: it was read as Windows-1252"},
+      {"Windows-1252 bytes beyond the first megabyte",
+       "q;r;s\n" + std::string(1200000, '\n') + "1;2;x\n2;3;\x80\n",
+       {},
+       {"q", "r"},
+       {{1, 2}, {2, 3}},
+       "read as Windows-1252"},
+      {"encoding=utf-8 refuses what is not UTF-8",
+       "Gr\xF6\xDF"
+       "e;b\n1;2\n",
+       with(io::TextEncoding::Utf8),
+       {},
+       {},
+       "Line 1 is not UTF-8 text."},
+      {"latin1 asked for", "caf\xE9;b\n1;2\n", with(io::TextEncoding::Latin1), {"caf\xC3\xA9", "b"}, {{1, 2}}, ""},
+      {"UTF-16 with its byte order mark",
+       utf16,
+       {},
+       {"Gr\xC3\xB6\xC3\x9F"
+        "e",
+        "b"},
+       {{1, 2}},
+       "The file is UTF-16LE text."},
+      {"empty columns at the end are no variables",
+       "a,b,,\n1,2,,\n3,4,,\n",
+       {},
+       {"a", "b"},
+       {{1, 2}, {3, 4}},
+       "2 columns without a name or a value at the end of the lines were left out."},
+      {"repeated and empty names are made unique and said",
+       "a,a,,b\n1,2,3,4\n",
+       {},
+       {"a", "a_2", "column3", "b"},
+       {{1, 2, 3, 4}},
+       "Column 2 repeats the name 'a': it is called 'a_2'."},
+  };
+  for (const ExportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.messages.clear();
+    // A refusal must come from the values, not from the default choice.
+    const bool read = import(
+        c.csv,
+        [&](ImportOptions& o) {
+          o.variables = c.names.empty() ? std::vector<std::string>{"a", "b"} : c.names;
+        },
+        c.format);
+    const std::string said = shell.messages.empty() ? "" : shell.messages.front();
+    if (c.names.empty()) {
+      EXPECT_FALSE(read) << said;
+      EXPECT_TRUE(has(said, c.says)) << said;
+      continue;
+    }
+    ASSERT_TRUE(read) << said;
+    EXPECT_EQ(ctx.names.variables, c.names) << said;
+    ASSERT_EQ(ws->NumCases, static_cast<int>(c.rows.size())) << said;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(row(static_cast<int>(r) + 1), c.rows[r]);
+    EXPECT_TRUE(has(said, c.says)) << said;
+  }
+}
+
+TEST_F(Import, TheDefaultChoiceCountsMissingCodesAndSaysWhatItLeavesOut) {
+  ASSERT_TRUE(import("id,q1,q2,q3,note,empty\n1,1,DK,5,fine,\n2,2,3,#N/A,ok,\n3,3,4,6,so,\n",
+                     [](ImportOptions& o) { o.variables = {"q1"}; }));
+  const SurveyFile file = *scanned;
+  // Without codes the text columns are left out, each named with its reason.
+  DefaultChoice plain = defaultImportChoice(file, "id", "", {});
+  EXPECT_EQ(plain.variables, (std::vector<std::string>{"q1"}));
+  EXPECT_EQ(plain.notes,
+            (std::vector<std::string>{
+                "Left out: 'q2' holds text ('DK' on line 2).", "Left out: 'q3' holds text ('#N/A' on line 3).",
+                "Left out: 'note' holds text ('fine' on line 2).", "Left out: 'empty' has no values."}));
+  // Declared codes make them numeric; the notes go with the import's report.
+  DefaultChoice coded = defaultImportChoice(file, "id", "", {"DK", "#N/A"});
+  EXPECT_EQ(coded.variables, (std::vector<std::string>{"q1", "q2", "q3"}));
+  shell.messages.clear();
+  ASSERT_TRUE(import("id,q1,q2,q3,note,empty\n1,1,DK,5,fine,\n2,2,3,#N/A,ok,\n3,3,4,6,so,\n", [&](ImportOptions& o) {
+    o.id = "id";
+    o.missingCodes = {"DK", "#N/A"};
+    o.variables = coded.variables;
+    o.notes = coded.notes;
+  }));
+  EXPECT_EQ(ws->NumCases, 1);
+  EXPECT_TRUE(has(shell.messages.front(), "Left out: 'note' holds text ('fine' on line 2).")) << shell.messages.front();
+  // More candidates than can be imported: no silent first hundred.
+  std::string header = "v1", values = "1";
+  for (int v = 2; v <= 320; ++v) {
+    header += ",v" + std::to_string(v);
+    values += ",1";
+  }
+  ASSERT_TRUE(import(header + "\n" + values + "\n", [](ImportOptions& o) { o.variables = {"v1"}; }));
+  const DefaultChoice many = defaultImportChoice(*scanned, "", "", {});
+  EXPECT_EQ(many.refusal,
+            "The file has 320 variables that can be data; at most 100 can be imported.\r\n"
+            "Name the ones to import with vars=NAME,NAME,...");
+}
+
+TEST_F(Import, TheVariablesViewCountsEveryRowOfTheFile) {
+  // q2's missing code and blank cells count as missing; the incomplete
+  // row's values still count for the other variable.
+  ASSERT_TRUE(import("id,q1,q2\n1,2,-9\n2,4,1.5\n3,9,2.5\n4,,3\n", [](ImportOptions& o) {
+    o.id = "id";
+    o.variables = {"q1", "q2"};
+    o.missingCodes = {"-9"};
+  }));
+  ASSERT_EQ(ws->NumCases, 2);
+  runCommand(ctx, variables1Click);
+  ASSERT_EQ(shell.variablesTables.size(), 1u);
+  const GridCells& t = shell.variablesTables[0];
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], (std::vector<std::string>{"name", "label", "type", "valid", "missing", "mean", "SD", "minimum",
+                                            "maximum", "value labels"}));
+  // q1: 2, 4, 9: mean 5, SD sqrt(13) = 3.60555; q2: 1.5, 2.5, 3: mean 2.33333, SD 0.763763.
+  EXPECT_EQ(t[1], (std::vector<std::string>{"q1", "", "number", "3", "1", "5", "3.60555", "2", "9", "0"}));
+  EXPECT_EQ(t[2], (std::vector<std::string>{"q2", "", "number", "3", "1", "2.33333", "0.763763", "1.5", "3", "0"}));
+  const std::string csv = variablesCsvText(t);
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+            "name,label,type,valid,missing,mean,SD,minimum,maximum,value labels\r\n");
+  // Opened data: computed from the data held, names "1", "2".
+  shell.dataDialogs.push_back([](DataMatrixDialog& d) {
+    d.edit2 = "2";
+    return d.ok();
+  });
+  shell.openFiles.push_back(dir.write("plain.dat", "1 10\n3 30\n"));
+  runCommand(ctx, open1Click);
+  runCommand(ctx, variables1Click);
+  ASSERT_EQ(shell.variablesTables.size(), 2u);
+  EXPECT_EQ(shell.variablesTables[1][2],
+            (std::vector<std::string>{"2", "", "number", "2", "0", "20", "14.1421", "10", "30", "0"}));
 }

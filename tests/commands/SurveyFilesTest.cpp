@@ -330,6 +330,15 @@ write_sav(d, "panel.sav")
                  "code,q,r\n00123,1,1\n4512345678901234,2,1\n1e3,8,7\n0012,9,8\n1234567890123456789,1.5,2\n"),
        "code",
        {"00123", "4512345678901234", "1e3", "0012", "1234567890123456789"}},
+      {"Windows-1252 CSV IDs and ID name",
+       dir.write("panel1252.csv",
+                 "K\xFCrzel,q,r\nM\xFCller,1,1\nStra\xDF"
+                 "e,2,1\n\x80uro,8,7\nA5,9,8\ncaf\xE9,1.5,2\n"),
+       "K\xC3\xBCrzel",
+       {"M\xC3\xBCller",
+        "Stra\xC3\x9F"
+        "e",
+        "\xE2\x82\xACuro", "A5", "caf\xC3\xA9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,6 +393,28 @@ namespace {
 // heading as the variable's label and a line saying so; the file is read
 // by haven with both. One prototype puts every case in segment 1 in both
 // files.
+// A numeric ID beyond 2^53 may stand for its neighbours as well: refused
+// with its case, the data held kept.
+TEST_F(SurveyFiles, NumericIdsBeyondTwoToThe53AreRefused) {
+  test::runR(dir, R"(
+d <- data.frame(panel = c(17, 1234567890123456789), q = c(1, 2), r = c(3, 4))
+write_sav(d, "big.sav")
+)");
+  shell.openFiles.push_back(dir.file("big.sav"));
+  runCommand(ctx, [&](Context& cx) {
+    importClick(cx, {}, [&](const SurveyFile&) {
+      ImportOptions o;
+      o.variables = {"q", "r"};
+      o.id = "panel";
+      return std::optional(o);
+    });
+  });
+  ASSERT_FALSE(shell.messages.empty());
+  EXPECT_EQ(shell.messages.back().rfind("Case 2: the ID 1234567890123456768 of 'panel' is beyond 2^53", 0), 0u)
+      << shell.messages.back();
+  EXPECT_FALSE(ctx.names.imported);
+}
+
 TEST_F(SurveyFiles, SegmentsSavTakesAnyIdHeadingAndOnePrototypeIsSegmentOne) {
   const struct {
     const char* heading;
