@@ -166,6 +166,7 @@ SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextE
   file.path = path;
   file.format = "CSV";
   file.thousands = format.thousands;
+  file.askedEncoding = format.encoding;
   bool header = true;
   std::vector<bool> unnamed;
   std::optional<CellReader> cells;

@@ -42,9 +42,10 @@ struct SurveyFile {
   int headerRows = -1;   // SPSS: the header's case count where it differs from the rows
   char separator = ',';  // CSV: the separator used
   bool decimalComma = false;
-  char thousands = 0;                                  // CSV: the thousands mark taken ('.' or ','), 0 none
-  io::TextEncoding encoding = io::TextEncoding::Utf8;  // CSV: the text's encoding
-  std::size_t columns = 0;                             // CSV: fields of every line
+  char thousands = 0;                                         // CSV: the thousands mark taken ('.' or ','), 0 none
+  io::TextEncoding encoding = io::TextEncoding::Utf8;         // CSV: the text's encoding
+  io::TextEncoding askedEncoding = io::TextEncoding::Detect;  // CSV: as the format said
+  std::size_t columns = 0;                                    // CSV: fields of every line
   // What the reading changed and the report says: the encoding detected,
   // names made unique, empty columns at the end left out.
   std::vector<std::string> notes;

@@ -180,13 +180,32 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   resize(640, 540);
 }
 
+void ImportDialog::carry(const ImportOptions& earlier) {
+  if (const int id = IdBox->findText(text(earlier.id)); id > 0) IdBox->setCurrentIndex(id);
+  std::string codes;
+  for (const std::string& c : earlier.missingCodes) codes += (codes.empty() ? "" : ",") + c;
+  MissingEdit->setText(text(codes));
+  KBlocks->setChecked(earlier.kBlocks);
+  BlockSize->setValue(earlier.blockSize);
+  (earlier.caseFirst ? CaseFirst : MeasFirst)->setChecked(true);
+  if (!earlier.subsamples.empty()) {
+    KSamples->setChecked(true);
+    SubsampleBox->setCurrentIndex(std::max(0, SubsampleBox->findText(text(earlier.subsamples))));
+  }
+  // The ticks start afresh: the file read again may have more variables
+  // that can be data (those the thousands mark made numbers).
+  choose(defaultImportVariables(file_, earlier.id, earlier.missingCodes));
+}
+
 void ImportDialog::askReread() {
   CsvFormat format;
   format.separator = file_.separator;
   format.decimalComma = file_.decimalComma;
-  format.encoding = static_cast<io::TextEncoding>(EncodingBox->currentData().toInt());
+  const auto encoding = static_cast<io::TextEncoding>(EncodingBox->currentData().toInt());
   format.thousands = static_cast<char>(ThousandsBox->currentData().toInt());
-  if (format.encoding == file_.encoding && format.thousands == file_.thousands) return;
+  if (encoding == file_.encoding && format.thousands == file_.thousands) return;
+  // An encoding left as found stays found (and the report says so).
+  format.encoding = encoding == file_.encoding ? file_.askedEncoding : encoding;
   reread_ = format;
   accept();
 }
@@ -209,6 +228,7 @@ void ImportDialog::applyCodes() {
       if (std::any_of(o.missingCodes.begin(), o.missingCodes.end(), [&](const std::string& c) { return c == t; }))
         missing += count;
     Variables->item(r, 4)->setText(QString::number(missing));
+    Variables->item(r, 3)->setText(can ? QStringLiteral("number") : text(v.type));
   }
   refresh();
 }

@@ -47,6 +47,10 @@ class ImportDialog : public QDialog {
 
   // Checks the data variables by name (and unchecks the others).
   void choose(const std::vector<std::string>& names);
+  // Takes over a choice made on the file read before (in another encoding
+  // or number format): ID, missing codes and layout; the ticks are the
+  // default choice with those codes.
+  void carry(const ImportOptions& earlier);
   // What the controls say.
   ImportOptions options() const;
 

@@ -270,7 +270,12 @@ void TFMain::menuClick(MenuItem item) {
       // The import dialog is the window's own: the command gets it as the
       // chooser of variables.
       return runMenuCommand([this](Context& ctx) {
-        importClick(ctx, {}, [this](const SurveyFile& file) { return shell_->prompter().importDialog(this, file); });
+        // A choice that asked to read the file again is carried over.
+        std::optional<ImportOptions> earlier;
+        importClick(ctx, {}, [&](const SurveyFile& file) {
+          earlier = shell_->prompter().importDialog(this, file, earlier ? &*earlier : nullptr);
+          return earlier;
+        });
       });
     default:
       break;

@@ -35,7 +35,10 @@ class Prompter {
   // "Define data matrix": true for OK.
   virtual bool dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialog) = 0;
   // "Import survey data" on the scanned file: the choice, nothing = Cancel.
-  virtual std::optional<ImportOptions> importDialog(QWidget* parent, const SurveyFile& file) = 0;
+  // `earlier`: the choice made before the file was read again in another
+  // encoding or number format, which the dialog takes over; or null.
+  virtual std::optional<ImportOptions> importDialog(QWidget* parent, const SurveyFile& file,
+                                                    const ImportOptions* earlier) = 0;
   // "Set parameters".
   virtual void paramDialog(QWidget* parent, ParamDialog& dialog) = 0;
   // Stability by bootstrap.

@@ -147,8 +147,10 @@ bool QtPrompter::dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialog) {
   return dlg.exec() == QDialog::Accepted;
 }
 
-std::optional<ImportOptions> QtPrompter::importDialog(QWidget* parent, const SurveyFile& file) {
+std::optional<ImportOptions> QtPrompter::importDialog(QWidget* parent, const SurveyFile& file,
+                                                      const ImportOptions* earlier) {
   ImportDialog dlg(file, parent);
+  if (earlier) dlg.carry(*earlier);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return dlg.options();
 }

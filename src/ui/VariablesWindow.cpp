@@ -55,8 +55,9 @@ VariablesWindow::VariablesWindow(Shell& shell, const GridCells& cells, QWidget* 
   Table->resizeColumnsToContents();
   // A long label must not push the numbers out of sight.
   if (cols > 1) Table->setColumnWidth(1, std::min(Table->columnWidth(1), 260));
+  // In the file's order until a heading is clicked.
+  Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   Table->setSortingEnabled(true);
-  Table->sortItems(-1);
   layout->addWidget(Table, 1);
 
   auto* buttons = new QHBoxLayout;

@@ -135,4 +135,40 @@ TEST(BatchImport, RefusalsNameTheLineAndEndTheScript) {
   EXPECT_TRUE(contains(r.err, "blocksize= needs kind=kblocks")) << r.err;
 }
 
+// A German spreadsheet's export through volmar-batch: Windows-1252 names,
+// a thousands point, a text missing code, a column of comments and empty
+// columns at the end. Without thousands= the prices are left out, and the
+// report says why; with it, the variables view shows what came in.
+TEST(BatchImport, AGermanSpreadsheetExportComesInAsMeant) {
+  TempDir dir;
+  const std::string csv = dir.write("welle.csv",
+                                    "Nr;Gr\xF6\xDF"
+                                    "e;Preis;Zufriedenheit;Kommentar;;\r\n"
+                                    "1;1,5;1.234;DK;gut;;\r\n2;2,5;2,5;3;schlecht;;\r\n3;3;3;4;ok;;\r\n");
+  BatchResult r = runScript(dir, "import " + csv + " id=Nr missing=DK\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.err,
+                       "message: Left out: 'Preis' holds '1.234' (line 2), which has a point, but the decimal "
+                       "mark is the comma; if points group thousands, import with thousands=point.\n"))
+      << r.err;
+  r = runScript(
+      dir, "import " + csv + " id=Nr missing=DK thousands=point\nshow variables file=" + dir.file("vars.csv") + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "message: The file is not UTF-8 text: it was read as Windows-1252")) << r.err;
+  EXPECT_TRUE(contains(r.err, "message: Left out: 'Kommentar' holds text ('gut' on line 2).\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "2 columns without a name or a value at the end of the lines were left out.")) << r.err;
+  EXPECT_EQ(r.out,
+            "name\tlabel\ttype\tvalid\tmissing\tmean\tSD\tminimum\tmaximum\tvalue labels\n"
+            "Gr\xC3\xB6\xC3\x9F"
+            "e\t\tnumber\t3\t0\t2.33333\t0.763763\t1.5\t3\t0\n"
+            "Preis\t\tnumber\t3\t0\t413.167\t710.863\t2.5\t1234\t0\n"
+            "Zufriedenheit\t\tnumber\t2\t1\t3.5\t0.707107\t3\t4\t0\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("vars.csv")));
+  // A second write needs replace=yes and leaves the file as it was.
+  r = runScript(
+      dir, "import " + csv + " id=Nr missing=DK thousands=point\nshow variables file=" + dir.file("vars.csv") + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "exists and was not replaced; add replace=yes")) << r.err;
+}
+
 }  // namespace

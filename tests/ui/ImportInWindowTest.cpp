@@ -19,6 +19,7 @@
 #include "core/Workspace.h"
 #include "ui/ImportDialog.h"
 #include "ui/Main.h"
+#include "ui/VariablesWindow.h"
 
 using namespace volmar;
 using volmar::test::ScriptedPrompter;
@@ -92,6 +93,59 @@ TEST_F(ImportInWindow, CancelInTheDialogChangesNothing) {
   EXPECT_EQ(ws->NumCases, 5);
   EXPECT_TRUE(ask.messages.empty());
   EXPECT_FALSE(win->action(M::Parameterize1)->isEnabled());
+}
+
+// The dialog's thousands mark reads the file again with the choice made so
+// far; a column whose texts are typed as missing codes becomes choosable;
+// Show > Variables lists what came in and saves it.
+TEST_F(ImportInWindow, ThousandsMarkRereadsAndTheVariablesWindowShowsWhatCameIn) {
+  const std::string dir = ::testing::TempDir();
+  const std::string csv = dir + "/wave.csv", out = dir + "/vars.csv";
+  std::FILE* f = std::fopen(csv.c_str(), "wb");
+  std::fputs("id;Preis;q\n1;1.234;DK\n2;2,5;3\n3;3;4\n", f);
+  std::fclose(f);
+  std::remove(out.c_str());
+  ask.openFiles.push_back(csv);
+  ask.importDialogs.push_back([](ImportDialog& d) {
+    EXPECT_FALSE(d.Variables->item(1, 0)->flags() & Qt::ItemIsUserCheckable);  // "1.234"
+    EXPECT_FALSE(d.Variables->item(2, 0)->flags() & Qt::ItemIsUserCheckable);  // "DK"
+    d.MissingEdit->setText("DK");
+    EXPECT_EQ(d.Variables->item(2, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d.Variables->item(2, 4)->text(), "1");
+    d.IdBox->setCurrentText("id");
+    d.ThousandsBox->setCurrentIndex(1);
+    emit d.ThousandsBox->activated(1);
+    return d.result() == QDialog::Accepted;
+  });
+  ask.importDialogs.push_back([](ImportDialog& d) {
+    // Read again: the codes and the ID stay, and the prices are numbers.
+    EXPECT_EQ(d.MissingEdit->text(), "DK");
+    EXPECT_EQ(d.IdBox->currentText(), "id");
+    EXPECT_EQ(d.Variables->item(1, 0)->checkState(), Qt::Checked);
+    return true;
+  });
+  win->action(M::Import1)->trigger();
+  ASSERT_EQ(ask.importDialogsShown, 2);
+  ASSERT_EQ(ws->NumVars, 2) << (ask.messages.empty() ? "" : ask.messages.back());
+  EXPECT_EQ(ws->DataMatrix(1, 1), 2.5f);
+  ASSERT_TRUE(win->action(M::Variables1)->isEnabled());
+  win->action(M::Variables1)->trigger();
+  auto* view = win->findChild<VariablesWindow*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  ASSERT_EQ(view->table()->rowCount(), 2);
+  EXPECT_EQ(view->table()->item(0, 0)->text(), "Preis");
+  EXPECT_EQ(view->table()->item(0, 5)->text(), "413.167");  // 1234, 2.5, 3 over every row
+  EXPECT_EQ(view->table()->item(1, 4)->text(), "1");
+  ask.saveFiles.push_back(out);
+  view->saveButton()->click();
+  EXPECT_EQ(ask.messages.back(), "Variables written.");
+  std::FILE* in = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  char head[20] = {};
+  EXPECT_EQ(std::fread(head, 1, 11, in), 11u);
+  std::fclose(in);
+  EXPECT_STREQ(head, "name,label,");
 }
 
 }  // namespace

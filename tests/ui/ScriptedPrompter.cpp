@@ -80,9 +80,11 @@ bool ScriptedPrompter::dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialo
   return dlg.result() == QDialog::Accepted;
 }
 
-std::optional<ImportOptions> ScriptedPrompter::importDialog(QWidget* parent, const SurveyFile& file) {
+std::optional<ImportOptions> ScriptedPrompter::importDialog(QWidget* parent, const SurveyFile& file,
+                                                            const ImportOptions* earlier) {
   ++importDialogsShown;
   ImportDialog dlg(file, parent);
+  if (earlier) dlg.carry(*earlier);
   bool ok = true;
   if (!importDialogs.empty()) {
     auto script = importDialogs.front();

@@ -63,7 +63,8 @@ class ScriptedPrompter : public Prompter {
   bool saveFile(QWidget* parent, FileDialog& dialog) override;
   bool dataMatrixDialog(QWidget* parent, DataMatrixDialog& dialog) override;
   void paramDialog(QWidget* parent, ParamDialog& dialog) override;
-  std::optional<ImportOptions> importDialog(QWidget* parent, const SurveyFile& file) override;
+  std::optional<ImportOptions> importDialog(QWidget* parent, const SurveyFile& file,
+                                            const ImportOptions* earlier) override;
   void aboutBox(QWidget* parent) override;
   void openHelp(QWidget* parent, int topic) override;
   void prototypesTable(QWidget* parent, const GridCells& cells) override;
