@@ -32,7 +32,7 @@ TEST(BatchStability, StudyFilesAndTasksMergedAsTheSingleRun) {
   EXPECT_NE(svg.find("Global stability (8 bootstrap pairs)"), std::string::npos);
   const std::string values = readFile(dir.file("v.txt"));
   EXPECT_EQ(splitLines(values).size(), 9u);
-  EXPECT_EQ(splitLines(values)[0], "k=2\tk=3\tk=4");
+  EXPECT_EQ(values.substr(0, values.find("\r\n")), "k=2\tk=3\tk=4");
   EXPECT_NE(values.find("\r\n"), std::string::npos);
 
   // Two tasks and their merge; the files exist already, so replace=yes.
