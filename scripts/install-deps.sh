@@ -11,7 +11,7 @@ packages=(
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation
   xvfb xauth openbox wmctrl x11-utils xdotool
   poppler-utils
-  libcsv-dev libreadstat-dev readstat
+  libcsv-dev libreadstat-dev readstat libssl-dev
   clang libclang-rt-dev clang-format
 )
 # Tools the tests run as they are, without the extras Debian recommends

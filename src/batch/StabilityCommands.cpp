@@ -2,6 +2,7 @@
 
 #include "batch/Session.h"
 #include "batch/Renderers.h"
+#include "commands/SafeFiles.h"
 #include "commands/Stability.h"
 #include "core/NumberReader.h"
 
@@ -35,6 +36,27 @@ bool saveResults(Session& s, const ScriptLine& l) {
   return true;
 }
 
+// What would refuse the study's results, found before the study runs: a
+// values or chart file that exists without replace=yes, one that cannot be
+// written, a chart this build cannot draw. Found after the fits, the
+// computed values would be lost.
+bool resultsCanBeSaved(Session& s, const ScriptLine& l) {
+  for (const char* key : {"values", "chart"}) {
+    if (!l.has(key)) continue;
+    const std::string file = l.answer(key);
+    if (!replacing(l) && fileExists(file))
+      return s.fail(l, file + " exists and was not replaced; add replace=yes to overwrite it");
+    try {
+      checkFileWritable(file);
+    } catch (const FileWriteError& e) {
+      return s.fail(l, e.what());
+    }
+  }
+  if (l.has("chart") && !renderers().stabilityFile)
+    return s.fail(l, "chart= needs the desktop program's libraries, which this build of volmar-batch lacks");
+  return true;
+}
+
 void dialogAnswers(Session& s, const ScriptLine& l) {
   s.shell().answers().stability = [&l](StabilityDialog& d) {
     if (l.has("lower")) d.lower = l.answer("lower");
@@ -56,6 +78,8 @@ bool stabilityGlobal(Session& s, const ScriptLine& l) {
     split.task = whole(l, "task");
     split.partFile = l.answer("part");
     split.replacePart = replacing(l);
+    if (!split.replacePart && fileExists(split.partFile))
+      return s.fail(l, split.partFile + " exists and was not replaced; add replace=yes to overwrite it");
     dialogAnswers(s, l);
     return s.run([&](Context& ctx) {
       StabilityDialog d = stabilityDialogFor(ctx.ws, StabilityKind::Global);
@@ -63,6 +87,7 @@ bool stabilityGlobal(Session& s, const ScriptLine& l) {
       runStability(ctx, readStabilityDialog(d), split);
     });
   }
+  if (!resultsCanBeSaved(s, l)) return false;
   dialogAnswers(s, l);
   BatchShell& sh = s.shell();
   sh.takeStabilityChart();
@@ -71,6 +96,7 @@ bool stabilityGlobal(Session& s, const ScriptLine& l) {
 }
 
 bool stabilitySegments(Session& s, const ScriptLine& l) {
+  if (!resultsCanBeSaved(s, l)) return false;
   dialogAnswers(s, l);
   s.shell().takeStabilityChart();
   if (!s.run(segmentStabilityClick)) return false;
@@ -78,6 +104,7 @@ bool stabilitySegments(Session& s, const ScriptLine& l) {
 }
 
 bool stabilityMerge(Session& s, const ScriptLine& l) {
+  if (!resultsCanBeSaved(s, l)) return false;
   s.shell().takeStabilityChart();
   if (!s.run([&](Context& ctx) { mergeStabilityParts(ctx, l.arguments); })) return false;
   return saveResults(s, l);

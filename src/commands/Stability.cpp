@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "commands/ClassifyingCommands.h"
 #include "commands/PrototypeNames.h"
@@ -342,6 +343,11 @@ StabilityChart stabilityChart(const StabilityResult& r) {
 
 std::string stabilityValuesText(const StabilityResult& r) {
   std::string t;
+  for (std::size_t c = 0; c < r.columns.size(); ++c) {
+    if (c > 0) t += '\t';
+    t += (isGlobal(r) ? "k=" : "segment ") + r.columns[c];
+  }
+  t += "\r\n";
   const std::size_t pairs = r.values.empty() ? 0 : r.values[0].size();
   for (std::size_t b = 0; b < pairs; ++b) {
     for (std::size_t c = 0; c < r.values.size(); ++c) {
@@ -397,8 +403,11 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
   Reference ref;
   if (settings.kind == StabilityKind::Segments) ref = currentSolution(ctx);
   StabilityResult result = emptyResult(settings, ref.segments);
-  if (!split.partFile.empty() && !split.replacePart && fileExists(split.partFile))
-    throw FileExistsError(split.partFile);
+  if (!split.partFile.empty()) {
+    // Refused before the fits, not after them: nothing computed is lost.
+    if (!split.replacePart && fileExists(split.partFile)) throw FileExistsError(split.partFile);
+    checkFileWritable(split.partFile);
+  }
 
   ws.Rng.seedFromClock();
   const std::uint32_t s0 = ws.Rng.state();
@@ -425,8 +434,8 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
     std::vector<StabilityPart::Value> computed;
     for (std::size_t j = 0; j < jobs.size(); ++j)
       computed.push_back({jobs[j].prototypes, jobs[j].pair + 1, values[j].at(0)});
-    const std::string text = stabilityPartText(
-        result.settings, stabilityStudyHash(ws, result.settings, s0, split.tasks), split.tasks, split.task, computed);
+    const std::string text = stabilityPartText(result.settings, stabilityStudyId(ws, result.settings, s0, split.tasks),
+                                               split.tasks, split.task, computed);
     if (split.replacePart)
       writeFileReplacing(split.partFile, text);
     else
@@ -453,6 +462,17 @@ void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
   const StabilityPart& first = parts.front();
   std::map<int, std::string> byTask;
   for (const StabilityPart& p : parts) {
+    // Every part carries the study's settings; they must agree, or the
+    // merged title and box plots would describe some parts only.
+    const StabilitySettings &a = first.settings, &b = p.settings;
+    for (const auto& [name, mine, theirs] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"lower", std::to_string(b.lower), std::to_string(a.lower)},
+             {"upper", std::to_string(b.upper), std::to_string(a.upper)},
+             {"pairs", std::to_string(b.pairs), std::to_string(a.pairs)},
+             {"refine", b.refine ? "yes" : "no", a.refine ? "yes" : "no"}})
+      if (mine != theirs)
+        throw CommandError(p.file + " has '" + name + " " + mine + "' where " + first.file + " has '" + name + " " +
+                           theirs + "': the parts of one study have the same settings.");
     if (p.study != first.study || p.tasks != first.tasks)
       throw CommandError(p.file + " belongs to another study than " + first.file +
                          " (other data, parameters, seed or number of tasks).");

@@ -54,8 +54,10 @@ FiveNumbers fiveNumbers(std::vector<double> values);
 std::vector<std::string> stabilityLines(const StabilityResult& r);
 // The box plots.
 StabilityChart stabilityChart(const StabilityResult& r);
-// The values file: a row per pair, a column per number of prototypes or
-// segment, tab-separated, general format, CR LF.
+// The values file: a header row naming the columns ("k=2", "k=3", ... for
+// the global study, "segment 1", ... for the segment study), then a row per
+// pair, a column per number of prototypes or segment, tab-separated,
+// general format, CR LF.
 std::string stabilityValuesText(const StabilityResult& r);
 
 // The texts of the stability dialog and what they give.
@@ -81,8 +83,9 @@ struct StabilitySplit {
 void runStability(Context& ctx, const StabilitySettings& s, const StabilitySplit& split = {});
 
 // Reads the part files of a split study and reports it as the single run
-// would. Refuses parts of different studies, a missing part and a part
-// given twice, naming them.
+// would. Refuses parts of different studies or settings, a missing part and
+// a part given twice, naming them, and every part readStabilityPart
+// refuses.
 void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files);
 
 // Analysis > Stability > "&Global (bootstrap)..." and "&Segments (bootstrap)...".

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "BatchProcess.h"
@@ -30,7 +31,8 @@ TEST(BatchStability, StudyFilesAndTasksMergedAsTheSingleRun) {
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("Global stability (8 bootstrap pairs)"), std::string::npos);
   const std::string values = readFile(dir.file("v.txt"));
-  EXPECT_EQ(splitLines(values).size(), 8u);
+  EXPECT_EQ(splitLines(values).size(), 9u);
+  EXPECT_EQ(values.substr(0, values.find("\r\n")), "k=2\tk=3\tk=4");
   EXPECT_NE(values.find("\r\n"), std::string::npos);
 
   // Two tasks and their merge; the files exist already, so replace=yes.
@@ -60,6 +62,28 @@ TEST(BatchStability, StudyFilesAndTasksMergedAsTheSingleRun) {
   const BatchResult missing = runBatch({"-"}, "stability merge \"" + dir.file("p2") + "\"\n");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Part 1 of 2 is missing."), std::string::npos) << missing.err;
+}
+
+// A result file that exists without replace=yes is refused before the
+// study runs, so that no computed value is lost to the refusal.
+TEST(BatchStability, ExistingResultFilesAreRefusedBeforeTheStudyRuns) {
+  TempDir dir;
+  const std::string kept = dir.write("kept.txt", "kept\n");
+  const std::string keptSvg = dir.write("kept.svg", "kept\n");
+  const std::string q = "\"";
+  for (const auto& [line, file] : std::vector<std::pair<std::string, std::string>>{
+           {"stability global pairs=8 values=" + q + kept + q, kept},
+           {"stability global pairs=8 values=" + q + dir.file("new.txt") + q + " chart=" + q + keptSvg + q, keptSvg},
+           {"stability global pairs=8 tasks=2 task=1 part=" + q + kept + q, kept},
+           {"stability merge " + q + dir.file("p1") + q + " values=" + q + kept + q, kept}}) {
+    const BatchResult r = runBatch({"--seed", "3", "-"}, study() + line + "\n");
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find(file + " exists and was not replaced; add replace=yes to overwrite it"), std::string::npos)
+        << line << ": " << r.err;
+    EXPECT_EQ(r.out, "") << line;  // no study was run
+    EXPECT_EQ(readFile(file), "kept\n") << line;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.txt"))) << line;
+  }
 }
 
 TEST(BatchStability, ScriptLinesThatCannotRunAreRefusedWithTheReason) {

@@ -5,7 +5,11 @@
 # slurm: a single-node Slurm (munged, slurmctld, slurmd) is started under a
 # temporary folder, the tasks run as a job array from the shipped sbatch
 # script and the merge as a job that depends on it; the daemons are stopped
-# by their saved PIDs. parallel: the same tasks through GNU parallel.
+# by their saved PIDs. Task 2 is made to fail the first time (a folder
+# stands where its part goes): the merge must be cancelled rather than wait,
+# and the recovery the README gives (task 2 run again with --array=2, the
+# merge submitted after it) must give the single run's results.
+# parallel: the same tasks through GNU parallel.
 # Whatever cannot start fails the test with the reason and the logs.
 set -uo pipefail
 batch=$1
@@ -16,7 +20,7 @@ chmod 755 "$tmp"
 pids=()
 fail() {
   echo "FAILED: $*" >&2
-  for log in "$tmp"/log/* "$tmp"/work/*.out; do
+  for log in "$tmp"/log/* "$tmp"/work/*.out "$tmp"/work/*.err; do
     [ -f "$log" ] || continue
     echo "----- $log" >&2
     tail -n 40 "$log" >&2
@@ -118,13 +122,37 @@ CONF
     sleep 0.2
   done
   [ $ready = 1 ] || fail "the Slurm node did not come up idle within 30 s"
-  jid=$(timeout 30 sbatch --parsable --array=1-$tasks \
-          --export=ALL,TASKS=$tasks,STUDY=study.vb,SEED=7,ANSWERS="$answers",VOLMAR_BATCH="$batch" \
+  job_state() { timeout 10 scontrol show job "$1" 2> /dev/null | grep -o 'JobState=[A-Z_]*' | head -n 1; }
+  export_task="ALL,TASKS=$tasks,STUDY=study.vb,SEED=7,ANSWERS=$answers,VOLMAR_BATCH=$batch"
+  export_merge="ALL,RESULTS=values=merged.txt chart=merged.svg,VOLMAR_BATCH=$batch"
+  mkdir part-2.txt  # task 2 cannot write its part
+  jid=$(timeout 30 sbatch --parsable --array=1-$tasks --export="$export_task" \
           --output="$tmp/work/task-%a.out" "$src/dist/volmar-stability.sbatch") || fail "sbatch refused the array"
-  timeout 60 sbatch --wait --parsable --dependency=afterok:"$jid" \
-    --export=ALL,RESULTS="values=merged.txt chart=merged.svg",VOLMAR_BATCH="$batch" \
-    --output="$tmp/work/merge.out" --error="$tmp/log/merge.err" "$src/dist/volmar-stability-merge.sbatch" > /dev/null ||
-    fail "the merge job failed or did not end within 60 s"
+  mid=$(timeout 30 sbatch --parsable --dependency=afterok:"$jid" --export="$export_merge" \
+          --output="$tmp/work/merge.out" "$src/dist/volmar-stability-merge.sbatch") || fail "sbatch refused the merge"
+  # The merge must end (cancelled) once task 2 has failed, not wait for ever.
+  state=
+  for _ in $(seq 300); do
+    state=$(job_state "$mid")
+    [ "$state" = JobState=PENDING ] || [ "$state" = JobState=RUNNING ] || break
+    sleep 0.2
+  done
+  [ "$state" = JobState=CANCELLED ] ||
+    fail "after the failed task the merge job is '$state' instead of cancelled (scontrol: $(scontrol show job "$mid" | tr '\n' ' '))"
+  timeout 10 scontrol show job "$mid" | grep -q "Reason=DependencyNeverSatisfied" ||
+    fail "the merge job was cancelled for another reason than the failed task"
+  grep -q "part-2.txt" task-2.out || fail "the failed task's output does not say what went wrong"
+  [ ! -e merge.out ] || fail "the cancelled merge wrote output"
+  # The recovery: the cause removed, task 2 run again, the merge after it.
+  rmdir part-2.txt
+  jid2=$(timeout 30 sbatch --parsable --array=2 --export="$export_task" \
+           --output="$tmp/work/task-%a.out" "$src/dist/volmar-stability.sbatch") || fail "sbatch refused the task run again"
+  timeout 90 sbatch --wait --parsable --dependency=afterany:"$jid",afterok:"$jid2" --export="$export_merge" \
+    --output="$tmp/work/merge.out" "$src/dist/volmar-stability-merge.sbatch" > /dev/null ||
+    fail "the merge job after the recovery failed or did not end within 90 s"
+  # The job's output alone is the study's lines; the messages went to the
+  # job's .err file.
+  ls volmar-stability-merge-*.err > /dev/null 2>&1 || fail "the merge job wrote no .err file beside its output"
   cp merge.out merged.out
 else
   command -v parallel > /dev/null || fail "GNU parallel is not installed (scripts/install-deps.sh installs it)"

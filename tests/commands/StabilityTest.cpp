@@ -7,6 +7,7 @@
 #include "commands/OpenAndParameterize.h"
 #include "commands/ParamDialog.h"
 #include "commands/Stability.h"
+#include "commands/StabilityParts.h"
 #include "commands/Train.h"
 #include "core/Parallel.h"
 #include "support/ScriptedShell.h"
@@ -114,10 +115,12 @@ TEST_F(Stability, ThreeSeparatedGroupsAreStableAtThreeSegmentsOnly) {
   EXPECT_GT(m[1], 0.95);
   EXPECT_GT(m[1] - m[2], 0.05) << o.lines[5];
   EXPECT_GT(m[1] - m[3], 0.05) << o.lines[6];
-  // The values file: a row per pair, a column per number of segments.
+  // The values file: a header row, then a row per pair, a column per
+  // number of segments.
   int rows = 0;
   for (std::size_t p = o.values.find("\r\n"); p != std::string::npos; p = o.values.find("\r\n", p + 2)) ++rows;
-  EXPECT_EQ(rows, 40);
+  EXPECT_EQ(rows, 41);
+  EXPECT_EQ(o.values.substr(0, o.values.find("\r\n")), "k=2\tk=3\tk=4\tk=5");
   EXPECT_EQ(o.values.substr(0, o.values.find("\r\n")).find('\n'), std::string::npos);
   ASSERT_EQ(shell.stabilityCharts.size(), 1u);
   const StabilityChart& chart = shell.stabilityCharts[0];
@@ -227,6 +230,8 @@ TEST_F(Stability, SegmentsOfTheCurrentSolutionAfterTraining) {
   EXPECT_EQ(shell.lines[2], "   segment    min     Q1 median     Q3    max");
   for (double m : medians()) EXPECT_GT(m, 0.95);
   EXPECT_EQ(shell.stabilityCharts.back().xLabel, "segment");
+  const std::string values = stabilityValuesText(*ctx.stability);
+  EXPECT_EQ(values.substr(0, values.find("\r\n")), "segment 1\tsegment 2\tsegment 3");
 }
 
 TEST_F(Stability, DialogTextsAreCheckedAndAStopEndsTheStudyBetweenFits) {
@@ -268,4 +273,127 @@ TEST_F(Stability, DialogTextsAreCheckedAndAStopEndsTheStudyBetweenFits) {
   EXPECT_EQ(shell.status(), "Stability study stopped.");
   EXPECT_FALSE(shell.busy);
   EXPECT_FALSE(ctx.stability);
+}
+
+// A part that was edited, cut, filled or forged is refused by the merge
+// with the file (and line) named; nothing of it reaches the results.
+TEST_F(Stability, MergeRefusesPartsChangedAfterTheirTaskOrHoldingImpossibleValues) {
+  data(true, 150);
+  const StabilitySettings s = global(2, 4, 7);
+  TempDir dir;
+  std::vector<std::string> three;
+  for (int t = 1; t <= 3; ++t) {
+    ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(4242));
+    StabilitySplit part{3, t, dir.file("m-" + std::to_string(t) + ".part"), false};
+    runCommand(ctx, [&](Context& c) { runStability(c, s, part); });
+    three.push_back(part.partFile);
+  }
+  const std::string genuine = test::readFile(three[1]);
+  const StabilityPart p = readStabilityPart(three[1]);
+  ASSERT_EQ(p.values.size(), 7u);  // pairs 2, 5, 8, ... of the 21 in serial order
+  EXPECT_EQ(genuine.substr(genuine.size() - 77, 11), "end sha256 ");
+  // The lines of the genuine part with one edit.
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string t = genuine;
+    const std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const auto valueLine = [&](std::size_t k) {  // the k-th value line, 0-based, without its line end
+    std::size_t at = genuine.find("value ");
+    for (std::size_t j = 0; j < k; ++j) at = genuine.find("value ", at + 1);
+    return genuine.substr(at, genuine.find("\r\n", at) - at);
+  };
+  const auto withValue = [&](const std::string& v) {
+    const std::string l = valueLine(0);
+    return edited(l, l.substr(0, l.rfind(' ') + 1) + v);
+  };
+  // A part written with a valid digest around the given values or settings:
+  // what only a forger or a fault in the writer could make.
+  const auto forged = [&](std::vector<StabilityPart::Value> values, bool refine = false) {
+    StabilitySettings t = p.settings;
+    t.refine = refine;
+    return stabilityPartText(t, p.study, 3, 2, values);
+  };
+  const auto valuesWith = [&](std::size_t k, double v) {
+    std::vector<StabilityPart::Value> values = p.values;
+    values[k].value = v;
+    return values;
+  };
+  std::string everyThree = genuine;  // every value of 3 segments set to 0.999
+  for (std::size_t k = 0; k < p.values.size(); ++k)
+    if (p.values[k].prototypes == 3) {
+      const std::string l = valueLine(k);
+      everyThree.replace(everyThree.find(l), l.size(), l.substr(0, l.rfind(' ') + 1) + "0.999");
+    }
+  std::vector<StabilityPart::Value> repeated = p.values;
+  repeated.insert(repeated.begin() + 3, p.values[1]);
+  std::vector<StabilityPart::Value> otherTask = p.values;
+  otherTask[2].pair = otherTask[2].pair == 1 ? 2 : otherTask[2].pair - 1;
+  const std::string f = dir.file("case.part");
+  const std::string changed = f +
+                              " was changed after it was written (its lines do not match the digest on its end "
+                              "line): run its task again.";
+  for (const auto& [what, text, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"a value changed to 0.123", withValue("0.123"), changed},
+           {"a value changed to 1.5", withValue("1.5"), changed},
+           {"a value changed to -3", withValue("-3"), changed},
+           {"a value changed to nan", withValue("nan"), changed},
+           {"every value of 3 segments set to 0.999", everyThree, changed},
+           {"refine no made yes", edited("refine no", "refine yes"), changed},
+           {"a line given twice", edited(valueLine(1), valueLine(1) + "\r\n" + valueLine(1)), changed},
+           {"the genuine part (the control)", genuine, ""},
+           {"an earlier version's part", genuine.substr(0, genuine.rfind("end ")) + "end\r\n",
+            f + " was written by an earlier version of Volmar, whose parts carry no digest to show them unchanged: "
+                "run its task again with this version."},
+           {"cut off", genuine.substr(0, genuine.size() / 2),
+            f + " is not a complete stability part file: it has no end line (it may have been cut off)."},
+           {"a line after the end", genuine + "value 2 1 0.5\r\n",
+            f + ", line 17: something follows the end line; a part ends with it."},
+           {"3 MB of blank lines", genuine + std::string(3u << 20, '\n'),
+            f + " is not a stability part file: it holds " + std::to_string(genuine.size() + (3u << 20)) +
+                " bytes, and a part holds at most 2097152."},
+           {"nan with a valid digest", forged(valuesWith(0, std::nan(""))),
+            f + ", line 9: the value 'nan' is not a finite number."},
+           {"inf with a valid digest", forged(valuesWith(2, HUGE_VAL)),
+            f + ", line 11: the value 'inf' is not a finite number."},
+           {"1.5 with a valid digest", forged(valuesWith(3, 1.5)),
+            f + ", line 12: the value 1.5 lies outside [-1, 1], where every adjusted Rand index lies."},
+           {"-3 with a valid digest", forged(valuesWith(6, -3)),
+            f + ", line 15: the value -3 lies outside [-1, 1], where every adjusted Rand index lies."},
+           {"a pair repeated with a valid digest", forged(repeated),
+            f + ", line 12: pair " + std::to_string(p.values[1].pair) + " of " +
+                std::to_string(p.values[1].prototypes) + " segments is repeated (first on line 10)."},
+           {"another task's pair with a valid digest", forged(otherTask),
+            f + ", line 11: the pair belongs to another task."},
+           {"refine yes with a valid digest", forged(p.values, true),
+            f + " has 'refine yes' where " + three[0] +
+                " has 'refine no': the parts of one study have the same settings."}}) {
+    dir.write("case.part", text);
+    shell.messages.clear();
+    shell.lines.clear();
+    ctx.stability.reset();
+    runCommand(ctx, [&](Context& c) { mergeStabilityParts(c, {three[0], f, three[2]}); });
+    if (text == genuine) {  // the control: the genuine part merges
+      EXPECT_TRUE(shell.messages.empty()) << what << ": " << shell.messages.front();
+      EXPECT_TRUE(ctx.stability) << what;
+      continue;
+    }
+    ASSERT_EQ(shell.messages.size(), 1u) << what;
+    EXPECT_EQ(shell.messages[0], message) << what;
+    EXPECT_TRUE(shell.lines.empty()) << what;
+    EXPECT_FALSE(ctx.stability) << what;
+  }
+}
+
+// A part file that exists is refused before any pair is fitted.
+TEST_F(Stability, AnExistingPartFileIsRefusedBeforeTheFits) {
+  data(true, 150);
+  TempDir dir;
+  const std::string part = dir.write("kept.part", "not mine\n");
+  runCommand(ctx, [&](Context& c) { runStability(c, global(2, 4, 7), {3, 1, part, false}); });
+  ASSERT_EQ(shell.messages.size(), 1u);
+  EXPECT_EQ(shell.messages[0], part + " exists and was not replaced");
+  EXPECT_EQ(shell.progressShown, 0);
+  EXPECT_EQ(test::readFile(part), "not mine\n");
 }

@@ -133,7 +133,8 @@ TEST(StabilityInWindow, DialogProgressStopChartAndValuesFile) {
   win->action(M::Stabilityvalues1)->trigger();
   EXPECT_EQ(ask.messages.back(), "Stability values written.");
   const std::string values = readFile(dir.file("values.txt"));
-  EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), 15);
+  EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), 16);  // the header row and 15 pairs
+  EXPECT_EQ(values.substr(0, values.find("\r\n")), "k=2\tk=3\tk=4");
 
   // A long study, stopped by its Stop button while it runs.
   bool sawProgress = false;
