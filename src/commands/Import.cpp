@@ -135,7 +135,13 @@ class CellReader {
     // At most one decimal mark; "1,2,3" is no number.
     if (std::count(t.begin(), t.end(), decimal_) > 1) return std::nullopt;
     if (decimal_ == '.' && thousands_ == 0) return parseReal(t);
-    return parseReal(withPoint(t));
+    // Rewritten on the stack: this runs for every cell of the file.
+    char buffer[64];
+    if (t.size() > sizeof buffer) return parseReal(withPoint(t));
+    std::size_t n = 0;
+    for (char c : t)
+      if (c != thousands_ || thousands_ == 0) buffer[n++] = c == decimal_ ? '.' : c;
+    return parseReal(std::string_view(buffer, n));
   }
 
   char decimal_, other_, thousands_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -212,20 +213,28 @@ class Decoder {
         return;
       default:
         while (i < bytes.size()) {
+          // Eight ASCII bytes at a time: most survey files are all ASCII.
+          while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+          }
+          if (i == bytes.size()) break;
           const auto c = static_cast<unsigned char>(bytes[i]);
           if (c < 0x80) {
-            if (c == '\n') ++lines_;
             ++i;
             continue;
           }
           const int n = utf8Length(bytes.substr(i));
           if (n < 0 && !last) break;
           if (n <= 0) {
-            out.append(bytes.substr(0, i));
+            countLines(bytes.substr(0, i));
             fail("UTF-8");
           }
           i += static_cast<std::size_t>(n);
         }
+        countLines(bytes.substr(0, i));
         out.append(bytes.substr(0, i));
         kept_.assign(bytes.substr(i));
         return;
@@ -237,6 +246,8 @@ class Decoder {
     const std::string line = std::to_string(lines_ + 1);
     throw CsvNotUtf8("Line " + line + " is not " + what + " text.", lines_ + 1);
   }
+  // UTF-8 counts its line ends only up to a failure (and per piece).
+  void countLines(std::string_view done) { lines_ += static_cast<int>(std::count(done.begin(), done.end(), '\n')); }
 
   TextEncoding e_;
   std::string kept_;
