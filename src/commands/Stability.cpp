@@ -367,6 +367,9 @@ StabilityDialog stabilityDialogFor(const Workspace& ws, StabilityKind kind) {
   d.upper = std::to_string(upper);
   d.pairs = "100";
   d.refineAllowed = ws.DistanceKind != DistTanimoto;
+  // Each fit refined until no case changes its segment: a fit stopped early
+  // by a short learning schedule would make stable data look unstable.
+  d.refine = d.refineAllowed;
   return d;
 }
 

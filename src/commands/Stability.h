@@ -67,6 +67,8 @@ struct StabilityDialog {
   bool refine = false;
   bool refineAllowed = true;  // squared Euclidean distance
 };
+// The dialog as it opens: the range of the last parameters, 100 pairs, and
+// every fit refined where the distance allows it.
 StabilityDialog stabilityDialogFor(const Workspace& ws, StabilityKind kind);
 // The settings, or throws CommandError with what is wrong.
 StabilitySettings readStabilityDialog(const StabilityDialog& d);

@@ -24,7 +24,7 @@ TEST(BatchStability, StudyFilesAndTasksMergedAsTheSingleRun) {
   ASSERT_EQ(single.status, 0) << single.err;
   const auto lines = splitLines(single.out);
   ASSERT_EQ(lines.size(), 18u) << single.out;
-  EXPECT_EQ(lines[1], "   Global stability (bootstrap), adjusted Rand index, 8 pairs");
+  EXPECT_EQ(lines[1], "   Global stability (bootstrap), adjusted Rand index, 8 pairs, refined");
   EXPECT_EQ(readFile(dir.file("c.png")).substr(1, 3), "PNG");
   EXPECT_EQ(readFile(dir.file("c.pdf")).substr(0, 5), "%PDF-");
   const std::string svg = readFile(dir.file("c.svg"));
