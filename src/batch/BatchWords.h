@@ -84,11 +84,14 @@ bool showVariables(Session& s, const ScriptLine& l);
 bool showGraph(Session& s, const ScriptLine& l);
 
 // Segment profiles (ProfileWords.cpp): show profiles, profiles FILE.
-inline const std::vector<AnswerKey> ProfileKeys = {
-    {"order", ValueKind::Choice, {"file", "similarity"}}, {"absolute", ValueKind::Real}, {"relative", ValueKind::Real}};
+inline const std::vector<AnswerKey> ProfileKeys = {{"order", ValueKind::Choice, {"file", "similarity"}},
+                                                   {"absolute", ValueKind::Real},
+                                                   {"relative", ValueKind::Real},
+                                                   {"centre", ValueKind::Choice, {"prototype", "mean"}}};
 inline const std::vector<AnswerKey> ProfileFileKeys = {{"order", ValueKind::Choice, {"file", "similarity"}},
                                                        {"absolute", ValueKind::Real},
                                                        {"relative", ValueKind::Real},
+                                                       {"centre", ValueKind::Choice, {"prototype", "mean"}},
                                                        {"replace", ValueKind::Choice, {"yes", "no"}}};
 bool showProfiles(Session& s, const ScriptLine& l);
 bool profiles(Session& s, const ScriptLine& l);

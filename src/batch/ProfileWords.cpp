@@ -27,7 +27,8 @@ namespace volmar::batch {
 namespace {
 
 // The chart a profiles line asks for: absolute= and relative= set the
-// marker thresholds, which stay chosen for later lines (the description
+// marker thresholds and centre= what the markers compare (the prototypes or
+// the segments' means); they stay chosen for later lines (the description
 // file follows them, as it follows the window's); order= is the line's own.
 std::optional<ProfileChart> profileChartFor(Session& s, const ScriptLine& l) {
   std::optional<ProfileChart> chart;
@@ -35,6 +36,7 @@ std::optional<ProfileChart> profileChartFor(Session& s, const ScriptLine& l) {
     MarkerThresholds t = ctx.profileThresholds;
     if (l.has("absolute")) t.absolute = static_cast<double>(*parseRealEntry(l.answer("absolute")));
     if (l.has("relative")) t.relative = static_cast<double>(*parseRealEntry(l.answer("relative")));
+    if (l.has("centre")) t.bySegmentMeans = l.answer("centre") == "mean";
     chart = profileChart(ctx);
     ctx.profileThresholds = t;
     chart->thresholds = t;

@@ -76,8 +76,9 @@ struct Context {
   std::vector<std::string> prototypeNames;
   bool prototypeNamesImported = false;  // an imported file's names
   // Segment profiles: the description's save dialog, and the marker
-  // thresholds last chosen (in a profiles window or a batch line), which
-  // the description file's marker columns follow.
+  // thresholds and centre (prototypes or segment means) last chosen (in a
+  // profiles window or a batch line), which the description file's marker
+  // columns follow.
   FileDialog descriptionDialog;
   MarkerThresholds profileThresholds;
   // Stability by bootstrap.

@@ -31,6 +31,8 @@ ProfileChart profileChart(const Context& ctx) {
   }
   chart.similarityOrder = CompleteLinkageOrder(VariableDistances(ctx.ws), V);
   chart.thresholds = ctx.profileThresholds;
+  chart.prototypes = ctx.ws.NumPrototypes;
+  chart.replication = ctx.ws.NumReplications;
   return chart;
 }
 
@@ -42,14 +44,30 @@ std::string segmentTitle(const SegmentProfiles& p, int s) {
 
 std::string profileNumber(double v) { return formatPicture(v, "0.0000;-0.0000"); }
 
+std::string profileHeading(const ProfileChart& chart) {
+  return "Segment profiles of " + std::to_string(chart.prototypes) +
+         (chart.prototypes == 1 ? " prototype" : " prototypes") + ", replication " + std::to_string(chart.replication) +
+         (chart.thresholds.bySegmentMeans ? ", by the segments' means" : ", by the prototypes");
+}
+
+std::string markerRuleText(const MarkerThresholds& t) {
+  return "Marker variable: " + formatGeneral(t.absolute) +
+         " SD or more from the sample mean, or for a variable of two values a difference of " +
+         formatGeneral(t.relative) + " % of its rarer answer's share";
+}
+
 std::vector<std::string> profileLines(const ProfileChart& chart) {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines{profileHeading(chart), markerRuleText(chart.thresholds)};
   const SegmentProfiles& p = chart.numbers;
-  for (int s = 1; s <= p.numSegments; ++s)
+  for (int s = 1; s <= p.numSegments; ++s) {
+    lines.push_back(segmentTitle(p, s));
+    const bool empty = chart.thresholds.bySegmentMeans && p.size[static_cast<std::size_t>(s - 1)] == 0;
     for (int v : chart.order())
-      lines.push_back(std::to_string(s) + "\t" + chart.name(v) + "\t" + profileNumber(p.prototypeValue(s, v)) + "\t" +
+      lines.push_back(std::to_string(s) + "\t" + chart.name(v) + "\t" +
+                      (empty ? std::string() : profileNumber(chart.centre(s, v))) + "\t" +
                       profileNumber(p.variables[static_cast<std::size_t>(v - 1)].mean) + "\t" +
                       (chart.marker(s, v) ? "yes" : "no"));
+  }
   return lines;
 }
 
@@ -66,6 +84,15 @@ std::string descriptionCsvText(const ProfileChart& chart) {
   for (int s = 1; s <= p.numSegments; ++s)
     text += "," + std::to_string(p.size[static_cast<std::size_t>(s - 1)]) + ",,,";
   text += crlf;
+  text += std::string("share %,") + (p.numCases > 0 ? "100.0" : "0.0") + ",";
+  for (int s = 1; s <= p.numSegments; ++s)
+    text += "," + formatPicture(p.share[static_cast<std::size_t>(s - 1)], "##0.0") + ",,,";
+  text += crlf;
+  // What is profiled, each in a row of the same number of fields.
+  const std::string rest(static_cast<std::size_t>(4 * p.numSegments + 1), ',');
+  text += "prototypes," + std::to_string(chart.prototypes) + rest + crlf;
+  text += "replication," + std::to_string(chart.replication) + rest + crlf;
+  text += std::string("markers by,") + (chart.thresholds.bySegmentMeans ? "mean" : "prototype") + rest + crlf;
   for (int v = 1; v <= p.numVars; ++v) {
     const VariableSpread& var = p.variables[static_cast<std::size_t>(v - 1)];
     text += io::csvField(chart.name(v), ',') + "," + profileNumber(var.mean) + "," + profileNumber(var.sd);

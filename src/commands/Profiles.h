@@ -23,10 +23,14 @@ struct ProfileChart {
   std::vector<int> similarityOrder;  // by complete linkage of the columns
   MarkerThresholds thresholds;
   bool bySimilarity = false;
+  int prototypes = 0;   // the number of prototypes profiled
+  int replication = 0;  // the replication whose labels form the segments
 
   const std::vector<int>& order() const { return bySimilarity ? similarityOrder : fileOrder; }
   const std::string& name(int v) const { return names[static_cast<std::size_t>(v - 1)]; }
   bool marker(int s, int v) const { return numbers.marker(s, v, thresholds); }
+  // The value the chart shows for segment s: its prototype or its cases' mean.
+  double centre(int s, int v) const { return numbers.centre(s, v, thresholds); }
 };
 
 // Enables or disables Show > Segment profiles and File > Save > Segment
@@ -50,14 +54,24 @@ std::string segmentTitle(const SegmentProfiles& p, int s);
 // A value of the profiles in text: four decimals, "0.0000;-0.0000".
 std::string profileNumber(double v);
 
-// One line per segment and variable, in the chart's order of the
-// variables: segment, name, prototype value, sample mean, "yes" for a
-// marker variable or "no", separated by tabs.
+// "Segment profiles of 5 prototypes, replication 3, by the prototypes"
+// (or "by the segments' means").
+std::string profileHeading(const ProfileChart& chart);
+
+// The marker rule with the thresholds in force, in words.
+std::string markerRuleText(const MarkerThresholds& t);
+
+// The heading, the marker rule, then for each segment its title
+// (segmentTitle) and one line per variable, in the chart's order of the
+// variables: segment, name, the segment's value (prototype or mean), sample
+// mean, "yes" for a marker variable or "no", separated by tabs.
 std::vector<std::string> profileLines(const ProfileChart& chart);
 
 // The segment description file (CSV, CR LF): a heading row; a row "cases"
 // with the number of cases under the sample mean and each segment's size
-// under its prototype; then one row per variable in file order: name,
+// under its prototype; a row "share %" with each segment's share of the
+// cases; rows "prototypes", "replication" and "markers by" ("prototype" or
+// "mean") naming what is profiled; then one row per variable in file order: name,
 // sample mean and SD, and for every segment its prototype value, its cases'
 // mean and SD (empty for a segment without cases) and "yes"/"no" for a
 // marker variable.

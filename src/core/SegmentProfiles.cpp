@@ -24,13 +24,17 @@ double spread(long double sum, long double squares, long double n) {
 
 }  // namespace
 
-bool isMarker(double prototype, const VariableSpread& v, const MarkerThresholds& t) {
+bool isMarker(double centre, const VariableSpread& v, const MarkerThresholds& t) {
   if (!(v.sd > 0)) return false;
-  const double diff = std::fabs(prototype - v.mean);
-  const double absolute = v.outsideUnit ? diff / v.sd : diff;
-  if (reaches(absolute, t.absolute)) return true;
-  if (v.mean == 0) return false;
-  return reaches(diff / std::fabs(v.mean) * 100, t.relative);
+  const double diff = std::fabs(centre - v.mean);
+  if (reaches(diff / v.sd, t.absolute)) return true;
+  const double range = v.high - v.low;
+  if (!v.twoValued || !(range > 0)) return false;
+  // Shares of the high answer in the sample and the difference in it.
+  const double share = (v.mean - v.low) / range;
+  const double rarer = std::min(share, 1 - share);
+  if (!(rarer > 0)) return false;
+  return reaches(diff / range / rarer * 100, t.relative);
 }
 
 SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
@@ -51,6 +55,8 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
   // Sums and sums of squares: [0] the whole sample, [s] segment s.
   const std::size_t groups = static_cast<std::size_t>(S) + 1;
   std::vector<long double> sum(groups * static_cast<std::size_t>(V), 0), squares(sum);
+  // The number of distinct values of each variable, counted up to three.
+  std::vector<int> distinct(static_cast<std::size_t>(V), 0);
   for (int c = 1; c <= p.numCases; ++c) {
     const int label = ws.ClassLabels(c, column);
     const float* row = ws.DataMatrix.row(c);
@@ -70,6 +76,11 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
       }
       VariableSpread& var = p.variables[static_cast<std::size_t>(v)];
       if (x < 0 || x > 1) var.outsideUnit = true;
+      int& seen = distinct[static_cast<std::size_t>(v)];
+      if (c == 1)
+        seen = 1;
+      else if (seen < 3 && row[v] != var.low && row[v] != var.high)
+        seen = var.low == var.high ? 2 : 3;
       if (c == 1 || row[v] < var.low) var.low = row[v];
       if (c == 1 || row[v] > var.high) var.high = row[v];
     }
@@ -78,6 +89,7 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
     VariableSpread& var = p.variables[static_cast<std::size_t>(v)];
     if (p.numCases > 0) var.mean = static_cast<double>(sum[static_cast<std::size_t>(v)] / p.numCases);
     var.sd = spread(sum[static_cast<std::size_t>(v)], squares[static_cast<std::size_t>(v)], p.numCases);
+    var.twoValued = distinct[static_cast<std::size_t>(v)] == 2;
   }
   for (int s = 1; s <= S; ++s) {
     const int n = p.size[static_cast<std::size_t>(s - 1)];

@@ -13,12 +13,25 @@ namespace volmar {
 // number of cases, not by one less), so that a segment of one case has a
 // spread of 0 rather than none.
 
-// Thresholds of the marker decision: A in absolute terms (for a variable
-// with values outside 0..1, in the variable's standard deviations) and B in
-// per cent of the sample mean.
+// Thresholds of the marker decision, and what it compares with the sample.
+// A segment's value is its prototype or, with `bySegmentMeans`, the mean of
+// its cases.
+//
+// Both rules measure the difference from the sample mean in units that a
+// linear recoding of the variable (x -> a x + b, a != 0: 0/1 as 1/2, 1..5 as
+// -2..+2, a reversed or rescaled scale) changes by the same factor as the
+// difference itself, so that the same answers give the same markers however
+// they are coded:
+// - A, in the variable's standard deviations (SD scales by |a|);
+// - B, only for a variable with two values (yes/no answers), in per cent of
+//   the share of its rarer answer: the difference over the distance between
+//   the two values is the difference in the share of either answer, and the
+//   rarer answer's share stays the same when the coding is swapped. A
+//   relative rule on the mean itself would change with the zero point.
 struct MarkerThresholds {
-  double absolute = 0.25;
-  double relative = 50;  // per cent
+  double absolute = 0.5;  // SDs
+  double relative = 50;   // per cent of the rarer answer's share
+  bool bySegmentMeans = false;
 };
 
 // What is known about one variable of the whole sample.
@@ -27,17 +40,18 @@ struct VariableSpread {
   double sd = 0;
   bool outsideUnit = false;  // some value lies below 0 or above 1
   double low = 0, high = 0;  // lowest and highest value of the cases
+  bool twoValued = false;    // exactly two distinct values (low and high)
 };
 
-// Whether a segment whose prototype has `prototype` on a variable stands
-// out from the sample there: |prototype - mean| reaches A (in SDs when the
-// variable has values outside 0..1), or reaches B per cent of |mean|. A
-// mean of 0 gives the relative rule nothing to measure against. A constant
-// variable (SD 0) is never a marker: all its cases answered alike, so no
-// segment differs from the sample on it, whatever its prototype says.
-// Differences within a millionth of a threshold count as reaching it, so
-// that values that print alike are decided alike.
-bool isMarker(double prototype, const VariableSpread& v, const MarkerThresholds& t);
+// Whether a segment whose value is `centre` on a variable stands out from
+// the sample there: |centre - mean| reaches A standard deviations, or, for
+// a two-valued variable, the difference in the share of the high answer
+// reaches B per cent of the rarer answer's share. A constant variable (SD
+// 0) is never a marker: all its cases answered alike, so no segment
+// differs from the sample on it. Differences within a millionth of a
+// threshold count as reaching it, so that values that print alike (or are
+// coded differently in 32-bit floats) are decided alike.
+bool isMarker(double centre, const VariableSpread& v, const MarkerThresholds& t);
 
 struct SegmentProfiles {
   int numVars = 0;
@@ -53,8 +67,15 @@ struct SegmentProfiles {
   double prototypeValue(int s, int v) const { return prototype[index(s, v)]; }
   double segmentMean(int s, int v) const { return caseMean[index(s, v)]; }
   double segmentSd(int s, int v) const { return caseSd[index(s, v)]; }
+  // The segment's value the profile shows: its prototype, or its cases'
+  // mean with `bySegmentMeans`.
+  double centre(int s, int v, const MarkerThresholds& t) const {
+    return t.bySegmentMeans ? segmentMean(s, v) : prototypeValue(s, v);
+  }
+  // A segment without cases has no mean: by its cases' means it shows no marker.
   bool marker(int s, int v, const MarkerThresholds& t) const {
-    return isMarker(prototypeValue(s, v), variables[static_cast<std::size_t>(v - 1)], t);
+    if (t.bySegmentMeans && size[static_cast<std::size_t>(s - 1)] == 0) return false;
+    return isMarker(centre(s, v, t), variables[static_cast<std::size_t>(v - 1)], t);
   }
   std::size_t index(int s, int v) const {
     return static_cast<std::size_t>(s - 1) * static_cast<std::size_t>(numVars) + static_cast<std::size_t>(v - 1);

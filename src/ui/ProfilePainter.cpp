@@ -24,6 +24,9 @@ constexpr double Gap = 10;     // between panels, and under the legend
 constexpr double Pad = 6;      // inside a panel
 constexpr double MinBarArea = 140;
 constexpr double MaxLabel = 150;
+// Saved and printed charts: names whole up to this width (some 70
+// characters); a page holds two such panels side by side.
+constexpr double MaxWholeLabel = 480;
 constexpr double MinLabel = 40;
 constexpr double Swatch = 12;
 
@@ -32,12 +35,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString scaleText(double v) { return qs(formatGeneral(std::round(v * 1e4) / 1e4)); }
 
 // The texts of the legend, the first naming the thresholds in force.
-std::vector<QString> legendTexts(const ProfileChart& chart, bool anyOutside) {
-  const MarkerThresholds& t = chart.thresholds;
-  QString marker = QStringLiteral("Marker variable: %1 or more from the sample mean").arg(scaleText(t.absolute));
-  if (anyOutside) marker += QStringLiteral(" (in SDs for values outside 0..1)");
-  marker += QStringLiteral(", or %1 % of it").arg(scaleText(t.relative));
-  return {marker, QStringLiteral("Other variable"), QStringLiteral("Whole sample's mean")};
+std::vector<QString> legendTexts(const ProfileChart& chart) {
+  return {qs(markerRuleText(chart.thresholds)), QStringLiteral("Other variable"),
+          QStringLiteral("Whole sample's mean")};
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ QColor paleColour(const QColor& full) {
   return QColor((full.red() + 3 * 255) / 4, (full.green() + 3 * 255) / 4, (full.blue() + 3 * 255) / 4);
 }
 
-ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const QFont& font) {
+ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const QFont& font, ProfileNames names) {
   ProfileLayout L;
   L.font = font;
   const QFontMetricsF fm(font);
@@ -78,7 +78,6 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
   // The variables' scales: one for all when they have like ranges,
   // otherwise each its own from its lowest to its highest value.
   double lo = 0, hi = 1;
-  bool anyOutside = false;
   std::vector<double> vlo(static_cast<std::size_t>(p.numVars)), vhi(static_cast<std::size_t>(p.numVars));
   for (int v = 1; v <= p.numVars; ++v) {
     const VariableSpread& var = p.variables[static_cast<std::size_t>(v - 1)];
@@ -91,7 +90,6 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     vhi[static_cast<std::size_t>(v - 1)] = b;
     lo = std::min(lo, a);
     hi = std::max(hi, b);
-    anyOutside = anyOutside || var.outsideUnit;
   }
   for (int v = 1; v <= p.numVars; ++v) {
     const double span = vhi[static_cast<std::size_t>(v - 1)] - vlo[static_cast<std::size_t>(v - 1)];
@@ -103,16 +101,28 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     if (!(b > a)) b = a + 1;
     L.low.push_back(a);
     L.high.push_back(b);
+    if (!L.commonScale) L.scaleTexts.push_back(scaleText(a) + QStringLiteral(" .. ") + scaleText(b));
   }
+  double scaleW = 0;
+  for (const QString& t : L.scaleTexts) scaleW = std::max(scaleW, std::ceil(fm.horizontalAdvance(t)) + 8);
 
   // The label column: as wide as the longest name, within limits.
   double labelW = MinLabel;
   for (int v : order) labelW = std::max(labelW, std::ceil(fm.horizontalAdvance(qs(chart.name(v)))) + 4);
-  labelW = std::min(labelW, MaxLabel);
+  const bool whole = names == ProfileNames::Whole;
+  labelW = std::min(labelW, whole ? MaxWholeLabel : MaxLabel);
+  QStringList keyLines;
   for (int v : order) {
     const QString full = qs(chart.name(v));
     L.fullNames.push_back(full);
-    L.labelTexts.push_back(fm.elidedText(full, Qt::ElideMiddle, labelW - 3));
+    if (whole && fm.horizontalAdvance(full) > labelW - 3) {
+      // Too long even here: numbered, and given whole in the key.
+      const QString number = QStringLiteral("(%1) ").arg(v);
+      L.labelTexts.push_back(number + fm.elidedText(full, Qt::ElideRight, labelW - 3 - fm.horizontalAdvance(number)));
+      keyLines.push_back(number + full);
+    } else {
+      L.labelTexts.push_back(fm.elidedText(full, Qt::ElideMiddle, labelW - 3));
+    }
     QStaticText st(L.labelTexts.back());
     st.setTextFormat(Qt::PlainText);
     st.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -120,7 +130,7 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     L.labelStatic.push_back(st);
     L.labelWidth.push_back(fm.horizontalAdvance(L.labelTexts.back()));
   }
-  const double minPanel = Pad + labelW + 6 + MinBarArea + Pad;
+  const double minPanel = Pad + labelW + 6 + MinBarArea + scaleW + Pad;
   const double minTitle = fm.horizontalAdvance(QStringLiteral("Segment 30: 30000 cases (100.0 %)")) + 2 * Pad;
   const double panelMin = std::max(minPanel, minTitle);
   L.width = std::max(width, panelMin + 2 * Margin);
@@ -130,10 +140,17 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
 
   // The legend, its items flowing into lines; an item wider than a whole
   // line wraps its words onto further lines.
-  const std::vector<QString> texts = legendTexts(chart, anyOutside);
+  const std::vector<QString> texts = legendTexts(chart);
   const double itemH = lineH + 4;
   const double lineW = L.width - 2 * Margin - 2 * Pad;
-  double x = Margin + Pad, y = Margin + Pad, rowH = itemH;
+  L.headingText = qs(profileHeading(chart));
+  QFont bold = font;
+  bold.setBold(true);
+  const double headingH =
+      std::ceil(QFontMetricsF(bold).boundingRect(QRectF(0, 0, lineW, 1e6), Qt::TextWordWrap, L.headingText).height()) +
+      4;
+  L.heading = QRectF(Margin + Pad, Margin + Pad, lineW, headingH);
+  double x = Margin + Pad, y = L.heading.bottom(), rowH = itemH;
   for (const QString& t : texts) {
     const double w = Swatch + 6 + std::ceil(fm.horizontalAdvance(t)) + 1;
     if (x > Margin + Pad && x + w > Margin + Pad + lineW) {
@@ -163,19 +180,28 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     const QRectF title(panel.left() + Pad, panel.top() + Pad, panel.width() - 2 * Pad, titleH);
     L.titles.push_back(title);
     L.titleTexts.push_back(fm.elidedText(qs(segmentTitle(p, s)), Qt::ElideRight, title.width()));
-    std::vector<QRectF> labels, bars;
+    std::vector<QRectF> labels, bars, scales;
     const double barLeft = panel.left() + Pad + labelW + 6;
-    const double barW = panel.right() - Pad - barLeft;
+    const double barW = panel.right() - Pad - scaleW - barLeft;
     for (int i = 0; i < V; ++i) {
       const double rowTop = title.bottom() + i * L.rowHeight;
       labels.emplace_back(panel.left() + Pad, rowTop, labelW, L.rowHeight);
       bars.emplace_back(barLeft, rowTop, barW, L.rowHeight);
+      if (scaleW > 0) scales.emplace_back(barLeft + barW, rowTop, scaleW, L.rowHeight);
     }
     L.labels.push_back(std::move(labels));
     L.bars.push_back(std::move(bars));
+    L.scales.push_back(std::move(scales));
     L.axisTexts.emplace_back(barLeft, title.bottom() + V * L.rowHeight + 4, barW, axisH);
   }
   L.height = (S > 0 ? L.panels.back().bottom() : L.legend.bottom()) + Margin;
+  if (!keyLines.isEmpty()) {
+    L.keyText = QStringLiteral("Names in full: ") + keyLines.join(QStringLiteral("; "));
+    const double keyW = L.width - 2 * Margin;
+    const double keyH = std::ceil(fm.boundingRect(QRectF(0, 0, keyW, 1e6), Qt::TextWordWrap, L.keyText).height()) + 4;
+    L.key = QRectF(Margin, L.height - Margin + Gap, keyW, keyH);
+    L.height = L.key.bottom() + Margin;
+  }
   return L;
 }
 
@@ -205,6 +231,14 @@ void paintProfileChart(QPainter& painter, const ProfileChart& chart, const Profi
   painter.setPen(QPen(QColor(190, 190, 190), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(L.legend);
+  {
+    QFont bold = L.font;
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(ink);
+    painter.drawText(L.heading, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, L.headingText);
+    painter.setFont(L.font);
+  }
   const QColor sample = segmentColour(1);
   for (std::size_t i = 0; i < L.legendTexts.size(); ++i) {
     const QRectF& t = L.legendTexts[i];
@@ -261,21 +295,35 @@ void paintProfileChart(QPainter& painter, const ProfileChart& chart, const Profi
       const double lo = L.low[row], span = L.high[row] - L.low[row];
       auto xOf = [&](double value) { return cell.left() + std::clamp((value - lo) / span, 0.0, 1.0) * cell.width(); };
       const double h = std::max(4.0, L.rowHeight * 0.62);
-      const double x1 = xOf(p.prototypeValue(s, v));
-      const QRectF bar(cell.left(), cell.center().y() - h / 2, std::max(3.0, x1 - cell.left()), h);
-      if (chart.marker(s, v)) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(full);
-      } else {
-        painter.setPen(QPen(full, 1));
-        painter.setBrush(pale);
+      const double meanX = xOf(p.variables[static_cast<std::size_t>(v - 1)].mean);
+      // By the segments' means a segment without cases has nothing to show.
+      if (!chart.thresholds.bySegmentMeans || p.size[k] > 0) {
+        const double x1 = xOf(chart.centre(s, v));
+        const QRectF bar(cell.left(), cell.center().y() - h / 2, std::max(3.0, x1 - cell.left()), h);
+        const bool marker = chart.marker(s, v);
+        if (marker) {
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(full);
+        } else {
+          painter.setPen(QPen(full, 1));
+          painter.setBrush(pale);
+        }
+        // Bars are upright rectangles: drawn sharp, without the cost of
+        // antialiasing.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRect(bar.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (marker) {
+          // The distance to the mean, seen however short the bar is.
+          painter.setPen(QPen(full, 2));
+          painter.drawLine(QPointF(bar.right(), cell.center().y()), QPointF(meanX, cell.center().y()));
+        }
+        painter.setRenderHint(QPainter::Antialiasing, true);
       }
-      // Bars are upright rectangles: drawn sharp, without the cost of
-      // antialiasing.
-      painter.setRenderHint(QPainter::Antialiasing, false);
-      painter.drawRect(bar.adjusted(0.5, 0.5, -0.5, -0.5));
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      means.emplace_back(xOf(p.variables[static_cast<std::size_t>(v - 1)].mean), cell.center().y());
+      means.emplace_back(meanX, cell.center().y());
+      if (!L.scales[k].empty()) {
+        painter.setPen(QColor(110, 110, 110));
+        painter.drawText(L.scales[k][row], Qt::AlignRight | Qt::AlignVCenter, L.scaleTexts[row]);
+      }
       painter.setPen(ink);
       const QRectF& label = L.labels[k][row];
       painter.drawStaticText(
@@ -302,11 +350,15 @@ void paintProfileChart(QPainter& painter, const ProfileChart& chart, const Profi
       painter.drawText(ax, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("highest value"));
     }
   }
+  if (!L.keyText.isEmpty() && (all || L.key.intersects(exposed))) {
+    painter.setPen(ink);
+    painter.drawText(L.key, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, L.keyText);
+  }
   painter.restore();
 }
 
 std::string renderProfileChart(const ProfileChart& chart, ChartFileKind kind, double width) {
-  const ProfileLayout L = layoutProfileChart(chart, width);
+  const ProfileLayout L = layoutProfileChart(chart, width, profileChartFont(), ProfileNames::Whole);
   const int w = static_cast<int>(std::ceil(L.width)), h = static_cast<int>(std::ceil(L.height));
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -22,6 +22,12 @@ namespace volmar {
 // variables are filled in the segment's colour, the others pale with an
 // outline.
 //
+// A bar's end is joined to the sample's mean by a line in the segment's
+// colour where the variable is a marker, so that a marker whose bar is
+// short (a value near the scale's low end) still shows. Where each
+// variable has its own scale, its lowest and highest values stand at the
+// right of its bar.
+//
 // The panels keep a readable row height whatever the number of variables:
 // the chart grows in height (a window scrolls it) instead of squeezing
 // them. Panels wrap into as many columns as the width holds.
@@ -41,8 +47,16 @@ struct ProfileLayout {
   std::vector<std::vector<QRectF>> labels;  // [s - 1][row]
   std::vector<std::vector<QRectF>> bars;    // [s - 1][row], the bar's area
   std::vector<QRectF> axisTexts;            // [s - 1], the scale under the bars
-  std::vector<QString> labelTexts;          // [row], elided in the middle
-  std::vector<QString> fullNames;           // [row]
+  std::vector<std::vector<QRectF>> scales;  // [s - 1][row], a variable's own scale (empty for a common one)
+  std::vector<QString> scaleTexts;          // [row], "1 .. 5"
+  QRectF heading;                           // what is profiled, above the legend's items
+  QString headingText;
+  // Names too long even for the files' column carry a number, and the key
+  // under the panels gives them in full.
+  QRectF key;
+  QString keyText;
+  std::vector<QString> labelTexts;  // [row], elided in the middle
+  std::vector<QString> fullNames;   // [row]
   // The labels laid out once for every panel (they are alike in all).
   std::vector<QStaticText> labelStatic;  // [row]
   std::vector<double> labelWidth;        // [row]
@@ -54,8 +68,14 @@ struct ProfileLayout {
 // The chart's font: a sans-serif face 11 pixels high.
 QFont profileChartFont();
 
+// How much of the names the label column holds: in a window a narrow column
+// (long names cut in the middle, whole in a tool tip); in saved and printed
+// charts a column wide enough for the names whole, up to what a page holds.
+enum class ProfileNames { Window, Whole };
+
 // Lays the chart out for the given width (at least one panel's width).
-ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const QFont& font = profileChartFont());
+ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const QFont& font = profileChartFont(),
+                                 ProfileNames names = ProfileNames::Window);
 
 // Paints the laid-out chart at the painter's origin, white background
 // included. With an `exposed` area only the panels and rows that meet it

@@ -84,14 +84,15 @@ SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& las
 
   QToolBar* bar = addToolBar(QStringLiteral("Settings"));
   bar->setMovable(false);
-  bar->addWidget(new QLabel(QStringLiteral(" Marker variables differ from the mean by at least ")));
+  bar->addWidget(new QLabel(QStringLiteral(" Markers differ from the mean by ")));
   Absolute1 = new QDoubleSpinBox;
   Absolute1->setObjectName(QStringLiteral("Absolute1"));
   Absolute1->setRange(0, 1000);
   Absolute1->setDecimals(2);
   Absolute1->setSingleStep(0.05);
+  Absolute1->setSuffix(QStringLiteral(" SD"));
   Absolute1->setValue(chart.thresholds.absolute);
-  Absolute1->setToolTip(QStringLiteral("In the variable's standard deviations where its values leave 0..1"));
+  Absolute1->setToolTip(QStringLiteral("In the variable's standard deviations"));
   bar->addWidget(Absolute1);
   bar->addWidget(new QLabel(QStringLiteral(" or ")));
   Relative1 = new QDoubleSpinBox;
@@ -101,8 +102,15 @@ SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& las
   Relative1->setSingleStep(5);
   Relative1->setSuffix(QStringLiteral(" %"));
   Relative1->setValue(chart.thresholds.relative);
-  Relative1->setToolTip(QStringLiteral("Per cent of the sample mean"));
+  Relative1->setToolTip(QStringLiteral("For a variable of two values (yes/no): per cent of its rarer answer's share"));
   bar->addWidget(Relative1);
+  bar->addWidget(new QLabel(QStringLiteral(" (yes/no)   Bars: ")));
+  Centre1 = new QComboBox;
+  Centre1->setObjectName(QStringLiteral("Centre1"));
+  Centre1->addItems({QStringLiteral("prototypes"), QStringLiteral("segment means")});
+  Centre1->setCurrentIndex(chart.thresholds.bySegmentMeans ? 1 : 0);
+  Centre1->setToolTip(QStringLiteral("Profile each segment by its prototype or by the mean of its cases"));
+  bar->addWidget(Centre1);
   bar->addWidget(new QLabel(QStringLiteral("   Order: ")));
   Order1 = new QComboBox;
   Order1->setObjectName(QStringLiteral("Order1"));
@@ -123,6 +131,7 @@ SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& las
 
   connect(Absolute1, &QDoubleSpinBox::valueChanged, this, [this] { thresholdsChanged(); });
   connect(Relative1, &QDoubleSpinBox::valueChanged, this, [this] { thresholdsChanged(); });
+  connect(Centre1, &QComboBox::currentIndexChanged, this, [this] { thresholdsChanged(); });
   connect(Order1, &QComboBox::currentIndexChanged, this, [this](int i) { Chart1->setBySimilarity(i == 1); });
   connect(Savechart1, &QAction::triggered, this, [this] {
     const ProfileChart& c = Chart1->chart();
@@ -144,9 +153,9 @@ SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& las
 }
 
 void SegmentProfilesWindow::thresholdsChanged() {
-  const MarkerThresholds t{Absolute1->value(), Relative1->value()};
+  const MarkerThresholds t{Absolute1->value(), Relative1->value(), Centre1->currentIndex() == 1};
   Chart1->setThresholds(t);
-  // The description file follows the thresholds last chosen.
+  // The description file follows the thresholds and centre last chosen.
   last_ = t;
 }
 
@@ -170,10 +179,11 @@ void printProfileChart(const ProfileChart& chart, QPrinter& printer) {
                      H * (1 - (m.top + m.bottom) / 100));
     // Laid out at the width whose shape fills the box best (more columns
     // for a wide box, fewer for a tall one), then scaled into it.
-    ProfileLayout L = layoutProfileChart(chart, 1200);
+    const QFont font = profileChartFont();
+    ProfileLayout L = layoutProfileChart(chart, 1200, font, ProfileNames::Whole);
     double scale = std::min(box.width() / L.width, box.height() / L.height);
     for (double width = 340; width <= 2400; width += 60) {
-      ProfileLayout candidate = layoutProfileChart(chart, width);
+      ProfileLayout candidate = layoutProfileChart(chart, width, font, ProfileNames::Whole);
       const double s = std::min(box.width() / candidate.width, box.height() / candidate.height);
       if (s > scale) {
         scale = s;

@@ -40,7 +40,8 @@ class ProfileChartWidget : public QWidget {
 };
 
 // Show > "Segment profiles": the chart in a scrolling area, with the
-// marker thresholds and the order of the variables to choose, and its own
+// marker thresholds, the bars' values (prototypes or segment means) and the
+// order of the variables to choose, and its own
 // menu to save the chart (PNG, SVG, PDF) and to print it.
 class SegmentProfilesWindow : public QMainWindow {
   Q_OBJECT
@@ -54,6 +55,7 @@ class SegmentProfilesWindow : public QMainWindow {
   QDoubleSpinBox* absoluteEdit() const { return Absolute1; }
   QDoubleSpinBox* relativeEdit() const { return Relative1; }
   QComboBox* orderBox() const { return Order1; }
+  QComboBox* centreBox() const { return Centre1; }
   QAction* savechart1() const { return Savechart1; }
   QAction* printchart1() const { return Printchart1; }
   FileDialog& saveDialog1() { return SaveDialog1; }
@@ -76,6 +78,7 @@ class SegmentProfilesWindow : public QMainWindow {
   QDoubleSpinBox* Absolute1;
   QDoubleSpinBox* Relative1;
   QComboBox* Order1;
+  QComboBox* Centre1;
   QAction* Savechart1;
   QAction* Printchart1;
   FileDialog SaveDialog1;

@@ -3,6 +3,7 @@
 // of this test's own, and the description file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -82,9 +83,18 @@ TEST(BatchProfiles, ChartFilesAndMarkersOfTheIrisSegments) {
     while (in >> first >> last) ++sizes[last];
   }
 
-  // One line per segment and variable; every variable of iris lies outside
-  // 0..1, so A counts standard deviations: marker when |p - mean| >= 0.8 SD
-  // or >= 30 % of the mean.
+  // A heading, the rule, then each segment's title and one line per
+  // variable; no variable of iris has only two values, so only A counts:
+  // marker when |p - mean| >= 0.8 SD.
+  const auto out = splitLines(r.out);
+  EXPECT_TRUE(std::find(out.begin(), out.end(), "Segment profiles of 3 prototypes, replication 2, by the prototypes") !=
+              out.end())
+      << r.out;
+  for (int s = 1; s <= 3; ++s) {
+    const std::string title = "Segment " + std::to_string(s) + ": " + std::to_string(sizes[s]) + " cases";
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(title, 0) == 0; }))
+        << title;
+  }
   int lines = 0, markers = 0;
   std::map<std::pair<int, std::size_t>, std::string> listed;
   for (const std::string& line : splitLines(r.out)) {
@@ -99,7 +109,7 @@ TEST(BatchProfiles, ChartFilesAndMarkersOfTheIrisSegments) {
     const double proto = std::stod(f[2]);
     EXPECT_NEAR(std::stod(f[3]), mean[v], 5e-5) << line;
     const double diff = std::fabs(proto - mean[v]);
-    const bool expected = diff / sd[v] >= 0.8 || diff / mean[v] >= 0.3;
+    const bool expected = diff / sd[v] >= 0.8;
     EXPECT_EQ(f[4], expected ? "yes" : "no") << line;
     listed[{s, v}] = f[4];
     markers += expected;
@@ -107,16 +117,25 @@ TEST(BatchProfiles, ChartFilesAndMarkersOfTheIrisSegments) {
   EXPECT_EQ(lines, 12);
   EXPECT_GE(markers, 1);
 
-  // The description: sizes from the labels file, markers by the thresholds
-  // last chosen (0.8 and 30 %), the same as listed.
+  // The description: sizes and shares from the labels file, what is
+  // profiled, markers by the thresholds last chosen (0.8 and 30 %), the
+  // same as listed.
   const auto csv = splitLines(readFile(dir.file("iris.csv")));
-  ASSERT_EQ(csv.size(), 6u);
+  ASSERT_EQ(csv.size(), 10u);
   EXPECT_EQ(csv[0].rfind("variable,sample mean,sample sd,segment 1 prototype,", 0), 0u) << csv[0];
   std::string sizeRow = "cases,150,";
   for (int s = 1; s <= 3; ++s) sizeRow += "," + std::to_string(sizes[s]) + ",,,";
   EXPECT_EQ(csv[1], sizeRow + "\r");
+  const auto shares = fields(csv[2], ',');
+  ASSERT_EQ(shares.size(), 3u + 3 * 4);
+  EXPECT_EQ(shares[0], "share %");
+  for (int s = 1; s <= 3; ++s)
+    EXPECT_NEAR(std::stod(shares[static_cast<std::size_t>(3 + 4 * (s - 1))]), sizes[s] * 100.0 / 150, 0.051) << s;
+  EXPECT_EQ(csv[3], "prototypes,3,,,,,,,,,,,,,\r");
+  EXPECT_EQ(csv[4], "replication,2,,,,,,,,,,,,,\r");
+  EXPECT_EQ(csv[5], "markers by,prototype,,,,,,,,,,,,,\r");
   for (std::size_t v = 0; v < 4; ++v) {
-    const auto f = fields(csv[v + 2].substr(0, csv[v + 2].size() - 1), ',');
+    const auto f = fields(csv[v + 6].substr(0, csv[v + 6].size() - 1), ',');
     ASSERT_EQ(f.size(), 3u + 3 * 4);
     EXPECT_EQ(f[0], std::to_string(v + 1));
     EXPECT_NEAR(std::stod(f[2]), sd[v], 5e-5);
@@ -170,4 +189,86 @@ TEST(BatchProfiles, ImportedVariablesAreListedByName) {
     if (f.size() == 5) ++named[f[1]];
   }
   EXPECT_EQ(named, (std::map<std::string, int>{{"price", 2}, {"quality", 2}, {"service", 2}, {"design", 2}}));
+}
+
+// A hundred variables whose 60-character names differ only at their end:
+// saved charts carry every name whole; centre=mean profiles by the
+// segments' means, which `show profiles` lists and the description follows.
+TEST(BatchProfiles, WholeNamesInChartFilesAndProfilesBySegmentMeans) {
+  TempDir dir;
+  std::vector<std::string> names;
+  for (int v = 1; v <= 100; ++v) {
+    std::string n = "How much do you agree with the statement about the topic";
+    n.resize(57, ' ');
+    n += std::to_string(1000 + v).substr(1);
+    ASSERT_EQ(n.size(), 60u);
+    names.push_back(n);
+  }
+  std::string csv;
+  for (int v = 0; v < 100; ++v) csv += (v ? "," : "") + names[static_cast<std::size_t>(v)];
+  csv += "\n";
+  std::uint32_t r = 7;
+  for (int c = 0; c < 40; ++c) {
+    for (int v = 0; v < 100; ++v) {
+      r = r * 1103515245u + 12345u;
+      csv += (v ? "," : "") + std::to_string(1 + (r >> 16) % 5 + (c % 2 == 1 && v % 3 == 0 ? 2 : 0));
+    }
+    csv += "\n";
+  }
+  const BatchResult run = runScript(dir,
+                                    "import " + dir.write("names.csv", csv) +
+                                        "\n"
+                                        "parameterize lower=3 upper=3 trials=2 epochs=3\n"
+                                        "train\n"
+                                        "profiles " +
+                                        dir.file("names.svg") +
+                                        "\n"
+                                        "profiles " +
+                                        dir.file("names.pdf") +
+                                        "\n"
+                                        "show profiles\n"
+                                        "show profiles centre=mean\n"
+                                        "save description " +
+                                        dir.file("description.csv") + "\n",
+                                    {"--seed", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = readFile(dir.file("names.svg"));
+  const std::string pdf = pdfPageText(dir.file("names.pdf"), 1);
+  ASSERT_FALSE(pdf.empty()) << "pdftotext gave no text";
+  int inSvg = 0, inPdf = 0;
+  for (const std::string& n : names) {
+    inSvg += contains(svg, n);
+    inPdf += contains(pdf, n);
+  }
+  EXPECT_EQ(inSvg, 100);
+  EXPECT_EQ(inPdf, 100);
+  EXPECT_TRUE(contains(svg, "Segment profiles of 3 prototypes, replication 1, by the prototypes"));
+
+  // The values listed: prototypes first, then the segments' means, each as
+  // the description file gives them (its columns in file order).
+  const auto rows = splitLines(readFile(dir.file("description.csv")));
+  ASSERT_EQ(rows.size(), 106u);
+  EXPECT_EQ(rows[5], "markers by,mean" + std::string(13, ',') + "\r");
+  std::map<std::pair<int, std::string>, std::pair<std::string, std::string>> described;  // prototype, mean
+  for (std::size_t i = 6; i < rows.size(); ++i) {
+    const auto f = fields(rows[i].substr(0, rows[i].size() - 1), ',');
+    ASSERT_EQ(f.size(), 15u) << rows[i];
+    for (int s = 1; s <= 3; ++s)
+      described[{s, f[0]}] = {f[static_cast<std::size_t>(3 + 4 * (s - 1))],
+                              f[static_cast<std::size_t>(4 + 4 * (s - 1))]};
+  }
+  int listed = 0, byMeans = 0;
+  bool meansPart = false;
+  for (const std::string& line : splitLines(run.out)) {
+    if (line.rfind("Segment profiles of", 0) == 0) meansPart = contains(line, "by the segments' means");
+    const auto f = fields(line, '\t');
+    if (f.size() != 5) continue;
+    const auto& d = described[{std::stoi(f[0]), f[1]}];
+    if (d.second.empty()) continue;  // a segment without cases
+    EXPECT_EQ(f[2], meansPart ? d.second : d.first) << line;
+    ++listed;
+    byMeans += meansPart;
+  }
+  EXPECT_GE(byMeans, 100);
+  EXPECT_EQ(listed, 2 * byMeans);
 }

@@ -73,11 +73,31 @@ TEST_F(Profiles, TheWindowGetsTheChartOfTheLastReplicationsSegments) {
   EXPECT_EQ(c.fileOrder, (std::vector<int>{1, 2}));
   EXPECT_EQ(c.numbers.size, (std::vector<int>{2, 2}));
   EXPECT_EQ(segmentTitle(c.numbers, 1), "Segment 1: 2 cases (50.0 %)");
-  // The thresholds last chosen: .25 above a mean of .5 is 50 % (marker by
-  // B = 40 %, not by A = .5); 4 above 5 is 1.79 SDs (marker by A).
+  // The thresholds last chosen: .25 above a mean of .5 is .71 SDs, 4 above
+  // 5 is 1.79 SDs (markers by A = .5; neither variable has two values, so
+  // B does not apply).
   EXPECT_EQ(c.thresholds.absolute, 0.5);
-  EXPECT_EQ(profileLines(c), (std::vector<std::string>{"1\t1\t0.7500\t0.5000\tyes", "1\t2\t5.5000\t5.0000\tno",
-                                                       "2\t1\t0.5000\t0.5000\tno", "2\t2\t9.0000\t5.0000\tyes"}));
+  EXPECT_EQ(c.prototypes, 2);
+  EXPECT_EQ(c.replication, 2);
+  const std::string rule =
+      "Marker variable: 0.5 SD or more from the sample mean, or for a variable of two values a difference of 40 % "
+      "of its rarer answer's share";
+  EXPECT_EQ(profileLines(c),
+            (std::vector<std::string>{"Segment profiles of 2 prototypes, replication 2, by the prototypes", rule,
+                                      "Segment 1: 2 cases (50.0 %)", "1\t1\t0.7500\t0.5000\tyes",
+                                      "1\t2\t5.5000\t5.0000\tno", "Segment 2: 2 cases (50.0 %)",
+                                      "2\t1\t0.5000\t0.5000\tno", "2\t2\t9.0000\t5.0000\tyes"}));
+  // By the segments' means (4 and 6 are .45 SDs from 5: markers at A = .4).
+  ctx.profileThresholds = {0.4, 40, true};
+  runCommand(ctx, showProfilesClick);
+  ASSERT_EQ(shell.profileCharts.size(), 2u);
+  const std::vector<std::string> byMeans = profileLines(shell.profileCharts[1]);
+  ASSERT_EQ(byMeans.size(), 8u);
+  EXPECT_EQ(byMeans[0], "Segment profiles of 2 prototypes, replication 2, by the segments' means");
+  EXPECT_EQ(
+      std::vector<std::string>(byMeans.begin() + 3, byMeans.end()),
+      (std::vector<std::string>{"1\t1\t0.5000\t0.5000\tno", "1\t2\t4.0000\t5.0000\tyes", "Segment 2: 2 cases (50.0 %)",
+                                "2\t1\t0.5000\t0.5000\tno", "2\t2\t6.0000\t5.0000\tyes"}));
   SegmentProfiles one;
   one.size = {1};
   one.share = {0.0333333f};
@@ -100,6 +120,10 @@ TEST_F(Profiles, TheDescriptionFileHoldsSizesThenOneRowPerVariable) {
             "variable,sample mean,sample sd,segment 1 prototype,segment 1 mean,segment 1 sd,segment 1 marker,"
             "segment 2 prototype,segment 2 mean,segment 2 sd,segment 2 marker\r\n"
             "cases,4,,2,,,,2,,,\r\n"
+            "share %,100.0,,50.0,,,,50.0,,,\r\n"
+            "prototypes,2,,,,,,,,,\r\n"
+            "replication,2,,,,,,,,,\r\n"
+            "markers by,prototype,,,,,,,,,\r\n"
             "\"likes, \"\"really\"\"\",0.5000,0.3536,0.7500,0.5000,0.5000,yes,0.5000,0.5000,0.0000,no\r\n"
             "age,5.0000,2.2361,5.5000,4.0000,2.0000,no,9.0000,6.0000,2.0000,yes\r\n");
   // A segment without cases has no mean or SD of its cases.

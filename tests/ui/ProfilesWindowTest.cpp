@@ -19,6 +19,7 @@
 #include <QSvgRenderer>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <cmath>
 
 #include "ScriptedPrompter.h"
 #include "support/Pdf.h"
@@ -122,11 +123,18 @@ TEST(ProfilesWindow, EnabledOnceATrainingRunHasGivenTheDataSegments) {
   for (int n : w->chart1()->chart().numbers.size) cases += n;
   EXPECT_EQ(cases, 150);
   // Thresholds chosen in the window are those the description follows.
-  w->absoluteEdit()->setValue(0.5);
+  w->absoluteEdit()->setValue(0.7);
   w->relativeEdit()->setValue(20);
-  EXPECT_EQ(win.context().profileThresholds.absolute, 0.5);
+  EXPECT_EQ(win.context().profileThresholds.absolute, 0.7);
   EXPECT_EQ(win.context().profileThresholds.relative, 20);
-  EXPECT_EQ(w->chart1()->chart().thresholds.absolute, 0.5);
+  EXPECT_EQ(w->chart1()->chart().thresholds.absolute, 0.7);
+  // So is the choice of the segments' means for the bars.
+  EXPECT_FALSE(win.context().profileThresholds.bySegmentMeans);
+  w->centreBox()->setCurrentIndex(1);
+  EXPECT_TRUE(win.context().profileThresholds.bySegmentMeans);
+  EXPECT_TRUE(w->chart1()->chart().thresholds.bySegmentMeans);
+  EXPECT_EQ(w->chart1()->layout().headingText.toStdString(),
+            "Segment profiles of 3 prototypes, replication 1, by the segments' means");
   w->orderBox()->setCurrentIndex(1);
   EXPECT_TRUE(w->chart1()->chart().bySimilarity);
   // Other data: the segments held are not theirs.
@@ -255,6 +263,66 @@ TEST(ProfilesWindow, TheChartIsSavedAsPngSvgAndPdfAndPrinted) {
   // The user guide inside the program shows its picture of the chart.
   EXPECT_TRUE(QFile::exists(QStringLiteral(":/guide/profiles.html")));
   EXPECT_TRUE(QFile::exists(QStringLiteral(":/guide/profiles.png")));
+}
+
+// Saved and printed charts give every name whole, a name beyond what their
+// column holds numbered with its whole text in a key; a marker's bar is
+// joined to the mean by a line in the segment's colour, however short the
+// bar; variables of their own scales show its ends in numbers.
+TEST(ProfilesWindow, SavedChartsNameEveryVariableWholeAndShowEveryMarker) {
+  ProfileChart chart = syntheticChart(30, 100);
+  const ProfileLayout whole = layoutProfileChart(chart, 1200, profileChartFont(), ProfileNames::Whole);
+  EXPECT_EQ(whole.labelTexts, whole.fullNames);
+  EXPECT_TRUE(whole.keyText.isEmpty());
+  EXPECT_GE(whole.columns, 2);
+  const QFontMetricsF fm(whole.font);
+  for (std::size_t i = 0; i < whole.labelTexts.size(); ++i)
+    EXPECT_LE(fm.horizontalAdvance(whole.labelTexts[i]), whole.labels[0][i].width()) << i;
+
+  const std::string longName = "q2 " + std::string(150, 'x') + " the end";
+  chart.names[1] = longName;
+  const ProfileLayout keyed = layoutProfileChart(chart, 1200, profileChartFont(), ProfileNames::Whole);
+  EXPECT_TRUE(keyed.labelTexts[1].startsWith("(2) q2 xxx")) << keyed.labelTexts[1].toStdString();
+  EXPECT_TRUE(keyed.keyText.contains(QString::fromStdString("(2) " + longName)));
+  EXPECT_GT(keyed.key.top(), keyed.panels.back().bottom());
+  EXPECT_LE(keyed.key.bottom(), keyed.height);
+
+  // One segment, two variables of their own scales: the first's prototype
+  // at its lowest value (0), 4 SDs under its mean of .8 (a marker).
+  ProfileChart two;
+  SegmentProfiles& p = two.numbers;
+  p.numSegments = 1;
+  p.numVars = 2;
+  p.numCases = 10;
+  p.variables = {{0.8, 0.2, false, 0, 1, false}, {50, 10, true, 20, 90, false}};
+  p.size = {10};
+  p.share = {100};
+  p.prototype = {0, 52};
+  p.caseMean = {0.1, 52};
+  p.caseSd = {0.1, 1};
+  two.names = {"a", "b"};
+  two.fileOrder = {1, 2};
+  two.similarityOrder = {1, 2};
+  two.prototypes = 1;
+  two.replication = 1;
+  ASSERT_TRUE(two.marker(1, 1));
+  ASSERT_FALSE(two.marker(1, 2));
+  const ProfileLayout L = layoutProfileChart(two, 600, profileChartFont(), ProfileNames::Whole);
+  ASSERT_FALSE(L.commonScale);
+  EXPECT_EQ(L.scaleTexts, (std::vector<QString>{QStringLiteral("0 .. 1"), QStringLiteral("20 .. 90")}));
+  ASSERT_EQ(L.scales[0].size(), 2u);
+  EXPECT_FALSE(overlap(L.scales[0][0], L.bars[0][0]));
+  QImage image(static_cast<int>(std::ceil(L.width)), static_cast<int>(std::ceil(L.height)), QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    paintProfileChart(painter, two, L);
+  }
+  const QRectF cell = L.bars[0][0];
+  // Half way from the bar's stub to the mean (at .8 of the scale).
+  const QPoint mid(static_cast<int>(cell.left() + 0.4 * cell.width()), static_cast<int>(cell.center().y()));
+  EXPECT_EQ(image.pixelColor(mid), segmentColour(1)) << mid.x() << "," << mid.y();
+  const QPoint other(static_cast<int>(cell.left() + 0.4 * cell.width()), static_cast<int>(L.bars[0][1].center().y()));
+  EXPECT_NE(image.pixelColor(other), segmentColour(1));
 }
 
 // Escape closes the profiles window; F1 there opens the profiles page of
