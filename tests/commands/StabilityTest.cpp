@@ -226,7 +226,8 @@ TEST_F(Stability, SegmentsOfTheCurrentSolutionAfterTraining) {
   ASSERT_TRUE(shell.messages.empty()) << shell.messages[0];
   EXPECT_EQ(shown.pairs, "100");
   ASSERT_EQ(shell.lines.size(), 6u);
-  EXPECT_EQ(shell.lines[1], "   Segment-level stability (bootstrap), Jaccard coefficient, 3 segments, 12 pairs, refined");
+  EXPECT_EQ(shell.lines[1],
+            "   Segment-level stability (bootstrap), Jaccard coefficient, 3 segments, 12 pairs, refined");
   EXPECT_EQ(shell.lines[2], "   segment    min     Q1 median     Q3    max");
   for (double m : medians()) EXPECT_GT(m, 0.95);
   EXPECT_EQ(shell.stabilityCharts.back().xLabel, "segment");

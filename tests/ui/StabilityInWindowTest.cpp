@@ -106,7 +106,8 @@ TEST(StabilityInWindow, DialogProgressStopChartAndValuesFile) {
   QListWidget* list = win->findChild<QListWidget*>("ListBox1");
   ASSERT_TRUE(list);
   ASSERT_GE(list->count(), 6);
-  EXPECT_EQ(list->item(list->count() - 5)->text(), "   Global stability (bootstrap), adjusted Rand index, 15 pairs, refined");
+  EXPECT_EQ(list->item(list->count() - 5)->text(),
+            "   Global stability (bootstrap), adjusted Rand index, 15 pairs, refined");
   EXPECT_EQ(win->findChild<StatusLine*>("Panel3")->status(), "Done.");
   QProgressBar* bar = win->shell().progressBar();
   ASSERT_TRUE(bar);
