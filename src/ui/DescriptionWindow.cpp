@@ -1,0 +1,101 @@
+#include "ui/DescriptionWindow.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/WindowKeys.h"
+
+namespace volmar {
+
+namespace {
+
+// The rows of a table, the first one as the header; numbers stand right,
+// residuals beyond the marks bold.
+QTableWidget* tableOf(const DescriptionRows& rows, QWidget* parent) {
+  std::size_t cols = 0;
+  for (const auto& r : rows) cols = std::max(cols, r.size());
+  const int n = rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
+  auto* table = new QTableWidget(n, static_cast<int>(cols), parent);
+  QStringList header;
+  if (!rows.empty())
+    for (std::size_t c = 0; c < cols; ++c)
+      header << (c < rows[0].size() ? QString::fromStdString(rows[0][c].shown()) : QString());
+  table->setHorizontalHeaderLabels(header);
+  table->verticalHeader()->setVisible(false);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int r = 0; r < n; ++r) {
+    const auto& row = rows[static_cast<std::size_t>(r) + 1];
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const DescriptionCell& cell = row[c];
+      auto* item = new QTableWidgetItem(QString::fromStdString(cell.shown()));
+      if (cell.kind == DescriptionCell::Kind::Number || cell.kind == DescriptionCell::Kind::Percent)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (cell.emphasis > 0) {
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+      }
+      table->setItem(r, static_cast<int>(c), item);
+    }
+  }
+  table->resizeColumnsToContents();
+  // A long note in the first column must not push the numbers out of sight.
+  if (cols > 1) table->setColumnWidth(0, std::min(table->columnWidth(0), 300));
+  return table;
+}
+
+}  // namespace
+
+DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const SegmentDescription> description,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window), shell_(shell), description_(std::move(description)) {
+  setObjectName(QStringLiteral("DescriptionWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QString::fromLatin1(DescriptionCaption));
+  setProperty("helpContext", DescriptionHelpContext);
+  auto* layout = new QVBoxLayout(this);
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName(QStringLiteral("DescriptionTabs"));
+  Tabs->addTab(tableOf(descriptionSummaryRows(*description_), Tabs), QStringLiteral("Summary"));
+  for (const DescribedVariable& v : description_->variables) {
+    DescriptionRows rows = v.rows;
+    if (!v.refusal.empty()) {
+      DescriptionCell why;
+      why.kind = DescriptionCell::Kind::Text;
+      why.text = v.name + ": " + v.refusal + ".";
+      rows = {{}, {why}};
+    }
+    Tabs->addTab(tableOf(rows, Tabs), QString::fromStdString(v.name));
+  }
+  layout->addWidget(Tabs, 1);
+
+  auto* buttons = new QHBoxLayout;
+  SaveBtn = new QPushButton(QStringLiteral("&Save tables..."), this);
+  SaveBtn->setObjectName(QStringLiteral("SaveDescription"));
+  CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
+  buttons->addStretch();
+  buttons->addWidget(SaveBtn);
+  buttons->addWidget(CloseBtn);
+  layout->addLayout(buttons);
+  SaveDialog1.filters = {"CSV file (*.csv)|*.csv", "Excel workbook (*.xlsx)|*.xlsx", "All files (*.*)|*.*"};
+  SaveDialog1.defaultExt = "csv";
+  SaveDialog1.fileName = "segments-described.csv";
+  connect(SaveBtn, &QPushButton::clicked, this, [this] {
+    try {
+      saveDescriptionTables(shell_, SaveDialog1, *description_);
+    } catch (const std::exception& e) {
+      shell_.message(e.what());
+    }
+  });
+  connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+  closeOnEscape(this);
+  resize(std::clamp(340 + 110 * description_->segments, 640, 1400), 560);
+}
+
+}  // namespace volmar
