@@ -165,8 +165,7 @@ TEST(BatchDescribe, RefusalsSayWhy) {
       {import + train + "describe vars=age tables=" + dir.write("old.csv", "keep") + "\n",
        "exists and was not replaced; add replace=yes to overwrite it"},
       {import + train + "describe tables=t.txt\n", "tables= names a FILE.csv or a FILE.xlsx"},
-      {"import " + data + " id=id vars=x1,x2 descriptors=x1\n",
-       "is a data variable and cannot also be a descriptor"},
+      {"import " + data + " id=id vars=x1,x2 descriptors=x1\n", "is a data variable and cannot also be a descriptor"},
   };
   for (const Case& c : cases) {
     const BatchResult r = runScript(dir, c.script, {"--seed", "1"});
