@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "ui/WindowKeys.h"
 
@@ -29,8 +30,15 @@ QTableWidget* tableOf(const DescriptionRows& rows, QWidget* parent) {
   table->setHorizontalHeaderLabels(header);
   table->verticalHeader()->setVisible(false);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Notes (a row of one text) span the row, after the columns took the
+  // width of the numbers, so that they do not widen the first column.
+  std::vector<int> notes;
   for (int r = 0; r < n; ++r) {
     const auto& row = rows[static_cast<std::size_t>(r) + 1];
+    if (row.size() == 1 && cols > 1 && row[0].kind == DescriptionCell::Kind::Text) {
+      notes.push_back(r);
+      continue;
+    }
     for (std::size_t c = 0; c < row.size(); ++c) {
       const DescriptionCell& cell = row[c];
       auto* item = new QTableWidgetItem(QString::fromStdString(cell.shown()));
@@ -45,8 +53,13 @@ QTableWidget* tableOf(const DescriptionRows& rows, QWidget* parent) {
     }
   }
   table->resizeColumnsToContents();
-  // A long note in the first column must not push the numbers out of sight.
-  if (cols > 1) table->setColumnWidth(0, std::min(table->columnWidth(0), 300));
+  // A long category name must not push the numbers out of sight.
+  if (cols > 1) table->setColumnWidth(0, std::min(table->columnWidth(0), 260));
+  for (const int r : notes) {
+    table->setSpan(r, 0, 1, static_cast<int>(cols));
+    table->setItem(r, 0,
+                   new QTableWidgetItem(QString::fromStdString(rows[static_cast<std::size_t>(r) + 1][0].shown())));
+  }
   return table;
 }
 
@@ -95,7 +108,15 @@ DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const Segment
   });
   connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
   closeOnEscape(this);
-  resize(std::clamp(340 + 110 * description_->segments, 640, 1400), 560);
+  // Wide enough for the widest table, within the screen's reach.
+  int width = 0;
+  for (int t = 0; t < Tabs->count(); ++t) {
+    const auto* table = static_cast<QTableWidget*>(Tabs->widget(t));
+    int w = 0;
+    for (int c = 0; c < table->columnCount(); ++c) w += table->columnWidth(c);
+    width = std::max(width, w);
+  }
+  resize(std::clamp(width + 70, 640, 1500), 640);
 }
 
 }  // namespace volmar
