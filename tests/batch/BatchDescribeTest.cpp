@@ -174,3 +174,54 @@ TEST(BatchDescribe, RefusalsSayWhy) {
   }
   EXPECT_EQ(readFile(dir.file("old.csv")), "keep");
 }
+
+// An SPSS file: value-labelled and numeric descriptors come through the
+// reader (the categories named by their labels, a missing value kept out);
+// a text descriptor is refused with the way out.
+TEST(BatchDescribe, SpssValueLabelledDescriptorsAgreeWithR) {
+  TempDir dir;
+  runR(dir, R"(
+n <- 120
+i <- 0:(n - 1)
+c <- i %% 3
+edu <- labelled(as.numeric(1 + (i * 7 + c) %% 3), c(low = 1, mid = 2, high = 3))
+edu[i %% 19 == 5] <- NA
+d <- data.frame(id = i + 1, x1 = c * 10 + (i %% 5) / 10, x2 = -4 * c + (i %% 7) / 10,
+                income = 1000 + 150 * c + (i * 37) %% 211, city = ifelse(c == 0, 'Ulm', 'Graz'))
+d$edu <- edu
+write_sav(d, 'w.sav')
+)");
+  const std::string sav = dir.file("w.sav");
+  const BatchResult r = runScript(dir,
+                                  "import " + sav +
+                                      " id=id vars=x1,x2 descriptors=edu,income\n"
+                                      "parameterize lower=3 upper=3 trials=2 epochs=5 reps=1\n"
+                                      "train\n"
+                                      "save segments " +
+                                      dir.file("seg.csv") + "\ndescribe tables=" + dir.file("t.csv") + "\n",
+                                  {"--seed", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<double> v = numbersOf(runR(dir, R"(
+d <- read_sav('w.sav')
+s <- read.csv('seg.csv')
+m <- merge(d, s, by = 'id')
+m <- m[!is.na(m$segment), ]
+cb <- suppressWarnings(chisq.test(table(m$segment, zap_labels(m$edu))))
+o <- oneway.test(income ~ factor(segment), data = m, var.equal = TRUE)
+cat(sprintf('%.17g', c(cb$statistic, cb$parameter, o$statistic)), '\n')
+)"));
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_TRUE(contains(r.out, "edu: chi-square = " + volmar::fixedSignificant(v[0], 5, 2) +
+                                  ", df = " + std::to_string(static_cast<int>(v[1])) + ", p "))
+      << r.out << v[0];
+  EXPECT_TRUE(contains(r.out, "income: F = " + volmar::fixedSignificant(v[2], 5, 2) + ", df = 2, 117, p ")) << r.out;
+  const std::string csv = readFile(dir.file("t.csv"));
+  for (const char* label : {"\r\nlow,", "\r\nmid,", "\r\nhigh,"}) EXPECT_TRUE(contains(csv, label)) << label;
+
+  const BatchResult text = runScript(dir, "import " + sav + " id=id vars=x1,x2 descriptors=city\n");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_TRUE(contains(text.err,
+                       "descriptors of SPSS files must be numeric or value-labelled variables (text "
+                       "descriptors can come from a CSV file)"))
+      << text.err;
+}
