@@ -218,7 +218,15 @@ void compareMeans(DescribedVariable& v, const Column& col, int segments) {
   v.rows.push_back({text("Letters name the segments whose mean is lower, at a Holm-adjusted p below 0.05.")});
 }
 
+std::string testLine(const DescribedVariable& v);
+
 std::string summaryOf(const DescribedVariable& v) {
+  std::string line = testLine(v);
+  if (v.formedSegments) line += " (descriptive only: it formed the segments)";
+  return line;
+}
+
+std::string testLine(const DescribedVariable& v) {
   std::string line = v.name + ": ";
   if (!v.refusal.empty()) return line + v.refusal + ".";
   if (v.categorical) {
@@ -233,7 +241,6 @@ std::string summaryOf(const DescribedVariable& v) {
             pValueText(t.pF) + ", eta2 = " + fixedSignificant(t.eta2, 4, 4) + "; H = " + fixedSignificant(t.H, 5, 2) +
             ", df = " + whole(t.dfH) + ", p " + pValueText(t.pH);
   }
-  if (v.formedSegments) line += " (descriptive only: it formed the segments)";
   return line;
 }
 
