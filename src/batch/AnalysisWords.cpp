@@ -133,8 +133,9 @@ bool trim(Session& s, const ScriptLine& l) {
 namespace volmar::batch {
 
 // Analysis > Describe segments...: vars= names the variables (left out:
-// every descriptor); the summary lines are printed, and tables= writes the
-// tables as the window's "Save tables..." does (.csv or .xlsx).
+// every descriptor); the summary lines are printed, chart= writes the
+// charts as the window's "Save chart..." does (.png, .svg or .pdf), and
+// tables= writes the tables as its "Save tables..." does (.csv or .xlsx).
 bool describe(Session& s, const ScriptLine& l) {
   std::vector<std::string> names;
   if (l.has("vars")) {
@@ -149,6 +150,21 @@ bool describe(Session& s, const ScriptLine& l) {
   }
   SegmentDescription description;
   if (!s.run([&](Context& ctx) { description = describeAndList(ctx, names); })) return false;
+  if (l.has("chart")) {
+    if (!renderers().descriptionChartFile)
+      return s.fail(l, "chart= needs the desktop program's libraries, which this build of volmar-batch lacks");
+    auto& a = s.shell().answers();
+    a.saveFiles.push_back(l.answer("chart"));
+    if (l.answer("replace") == "yes") {
+      a.questions = Answer::Yes;
+      a.questionsReason = "replace=yes";
+    }
+    if (!renderers().descriptionChartFile(s.shell(), description)) {
+      if (s.shell().questionDeclined())
+        return s.fail(l, l.answer("chart") + " exists and was not replaced; add replace=yes to overwrite it");
+      return s.fail(l, "the chart was not written (see the message above)");
+    }
+  }
   if (!l.has("tables")) return true;
   auto& a = s.shell().answers();
   a.saveFiles.push_back(l.answer("tables"));
@@ -175,7 +191,8 @@ std::optional<std::string> checkDescribe(const ScriptLine& l) {
     };
     if (!ends(".csv") && !ends(".xlsx")) return "tables= names a FILE.csv or a FILE.xlsx";
   }
-  if (l.has("replace") && !l.has("tables")) return "replace= needs tables=FILE";
+  if (l.has("chart") && !chartFileKind(l.answer("chart"))) return "chart= names a FILE.png, a FILE.svg or a FILE.pdf";
+  if (l.has("replace") && !l.has("tables") && !l.has("chart")) return "replace= needs tables=FILE or chart=FILE";
   return std::nullopt;
 }
 

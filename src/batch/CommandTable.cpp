@@ -297,6 +297,7 @@ const std::vector<CommandSpec>& table() {
        {},
        {{"vars", K::Text, {}, "NAME,NAME,..."},
         {"tables", K::Text, {}, "FILE.csv|FILE.xlsx"},
+        {"chart", K::Text, {}, "FILE.png|FILE.svg|FILE.pdf"},
         {"replace", K::Choice, {"yes", "no"}}},
        MenuItem::Describesegments1,
        MenuItem::Count_,

@@ -235,6 +235,24 @@ NumericTest testNumeric(const std::vector<int>& segment, const std::vector<doubl
     const std::size_t h = v.size() / 2;
     return v.size() % 2 == 1 ? v[h] : (v[h - 1] + v[h]) / 2.0;
   };
+  // Quartiles as R's quantile(type = 7), whiskers as Tukey's.
+  auto box = [](const std::vector<double>& v, GroupSummary& g) {
+    if (v.empty()) {
+      g.q1 = g.q3 = g.low = g.high = NaN;
+      return;
+    }
+    auto quantile = [&](double p) {
+      const double h = (static_cast<double>(v.size()) - 1) * p;
+      const auto lo = static_cast<std::size_t>(std::floor(h));
+      const std::size_t hi = std::min(lo + 1, v.size() - 1);
+      return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
+    };
+    g.q1 = quantile(0.25);
+    g.q3 = quantile(0.75);
+    const double reach = 1.5 * (g.q3 - g.q1);
+    g.low = *std::lower_bound(v.begin(), v.end(), g.q1 - reach);
+    g.high = *(std::upper_bound(v.begin(), v.end(), g.q3 + reach) - 1);
+  };
   double within = 0;
   int used = 0;
   for (std::size_t s = 0; s < S; ++s) {
@@ -243,6 +261,7 @@ NumericTest testNumeric(const std::vector<int>& segment, const std::vector<doubl
     g.mean = mean[s];
     g.sd = n[s] > 1 ? std::sqrt(ss[s] / (n[s] - 1)) : NaN;
     g.median = sortedMedian(ofGroup[s]);
+    box(ofGroup[s], g);
     within += ss[s];
     if (n[s] > 0) ++used;
   }

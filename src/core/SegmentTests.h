@@ -49,6 +49,9 @@ CategoricalTest testCategorical(const std::vector<int>& segment, const std::vect
 struct GroupSummary {
   int n = 0;
   double mean = 0, sd = 0, median = 0;
+  // For box plots: the quartiles (as R's quantile type 7) and the whiskers'
+  // ends, the most extreme values within 1.5 interquartile ranges.
+  double q1 = 0, q3 = 0, low = 0, high = 0;
 };
 
 // A numeric variable over the segments. NaN in `value` is a missing value.

@@ -3,13 +3,16 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+#include "ui/DescriptionChart.h"
 #include "ui/WindowKeys.h"
 
 namespace volmar {
@@ -63,6 +66,27 @@ QTableWidget* tableOf(const DescriptionRows& rows, QWidget* parent) {
   return table;
 }
 
+// One variable's chart, painted at the widget's size.
+class PanelView : public QWidget {
+ public:
+  PanelView(const DescribedVariable& v, int segments, QWidget* parent)
+      : QWidget(parent), variable_(v), segments_(segments) {
+    setObjectName(QStringLiteral("DescriptionChart"));
+    setMinimumHeight(200);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    paintDescriptionPanel(p, variable_, segments_, QRectF(rect()));
+  }
+
+ private:
+  const DescribedVariable& variable_;
+  int segments_;
+};
+
 }  // namespace
 
 DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const SegmentDescription> description,
@@ -84,16 +108,25 @@ DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const Segment
       why.text = v.name + ": " + v.refusal + ".";
       rows = {{}, {why}};
     }
-    Tabs->addTab(tableOf(rows, Tabs), QString::fromStdString(v.name));
+    // The table above its chart.
+    auto* split = new QSplitter(Qt::Vertical, Tabs);
+    split->addWidget(tableOf(rows, split));
+    split->addWidget(new PanelView(v, description_->segments, split));
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    Tabs->addTab(split, QString::fromStdString(v.name));
   }
   layout->addWidget(Tabs, 1);
 
   auto* buttons = new QHBoxLayout;
   SaveBtn = new QPushButton(QStringLiteral("&Save tables..."), this);
   SaveBtn->setObjectName(QStringLiteral("SaveDescription"));
+  ChartBtn = new QPushButton(QStringLiteral("Save c&hart..."), this);
+  ChartBtn->setObjectName(QStringLiteral("SaveDescriptionChart"));
   CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
   buttons->addStretch();
   buttons->addWidget(SaveBtn);
+  buttons->addWidget(ChartBtn);
   buttons->addWidget(CloseBtn);
   layout->addLayout(buttons);
   SaveDialog1.filters = {"CSV file (*.csv)|*.csv", "Excel workbook (*.xlsx)|*.xlsx", "All files (*.*)|*.*"};
@@ -106,17 +139,23 @@ DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const Segment
       shell_.message(e.what());
     }
   });
+  ChartDialog1.fileName = "segments-described.png";
+  connect(ChartBtn, &QPushButton::clicked, this, [this] {
+    saveProfileChart(shell_, ChartDialog1,
+                     [this](ChartFileKind kind) { return renderDescriptionChart(*description_, kind); });
+  });
   connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
   closeOnEscape(this);
   // Wide enough for the widest table, within the screen's reach.
   int width = 0;
   for (int t = 0; t < Tabs->count(); ++t) {
-    const auto* table = static_cast<QTableWidget*>(Tabs->widget(t));
+    const auto* table = Tabs->widget(t)->findChild<QTableWidget*>();
+    if (table == nullptr) table = static_cast<QTableWidget*>(Tabs->widget(t));
     int w = 0;
     for (int c = 0; c < table->columnCount(); ++c) w += table->columnWidth(c);
     width = std::max(width, w);
   }
-  resize(std::clamp(width + 70, 640, 1500), 640);
+  resize(std::clamp(width + 70, 640, 1500), 760);
 }
 
 }  // namespace volmar

@@ -11,8 +11,9 @@ class QTabWidget;
 namespace volmar {
 
 // Analysis > "&Describe segments...": a tab per variable with its table
-// of segments and tests, and a summary tab; "&Save tables..." writes them
-// as CSV or .xlsx, "&Close" or Escape closes the window.
+// of segments and tests above its chart, and a summary tab; "&Save
+// tables..." writes the tables as CSV or .xlsx, "Save c&hart..." every
+// chart as PNG, SVG or PDF; "&Close" or Escape closes the window.
 class DescriptionWindow : public QWidget {
   Q_OBJECT
 
@@ -21,6 +22,7 @@ class DescriptionWindow : public QWidget {
 
   QTabWidget* tabs() const { return Tabs; }
   QPushButton* saveButton() const { return SaveBtn; }
+  QPushButton* chartButton() const { return ChartBtn; }
   FileDialog& saveDialog() { return SaveDialog1; }
 
  private:
@@ -28,8 +30,10 @@ class DescriptionWindow : public QWidget {
   std::shared_ptr<const SegmentDescription> description_;
   QTabWidget* Tabs;
   QPushButton* SaveBtn;
+  QPushButton* ChartBtn;
   QPushButton* CloseBtn;
   FileDialog SaveDialog1;
+  FileDialog ChartDialog1;
 };
 
 }  // namespace volmar

@@ -64,7 +64,7 @@ TEST(BatchDescribe, DescriptorsImportedTrainedDescribedAndReadBackByR) {
                                       dir.file("t.csv") +
                                       "\n"
                                       "describe vars=age,brand,x1 tables=" +
-                                      dir.file("t.xlsx") + "\n",
+                                      dir.file("t.xlsx") + " chart=" + dir.file("c.pdf") + "\n",
                                   {"--seed", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.err,
@@ -146,6 +146,8 @@ cat(sprintf('%.17g', c(o$statistic, o$parameter, o$p.value, eta2, k$statistic, k
   EXPECT_TRUE(contains(csv, "\r\n\"Big, Co\",")) << csv;
   EXPECT_TRUE(contains(csv, "\r\nDell,")) << csv;
   EXPECT_TRUE(contains(csv, "\r\nMean above (p < 0.05),")) << csv;
+  // The charts, one panel per variable, as a PDF file.
+  EXPECT_EQ(readFile(dir.file("c.pdf")).substr(0, 5), "%PDF-");
 }
 
 // Refusals: no segments yet, segments of earlier data, a name that is no

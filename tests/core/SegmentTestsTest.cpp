@@ -136,8 +136,8 @@ cat(sprintf('%.17g', out), sep = '\n')
 }
 
 // A numeric variable over five segments (one without cases), with ties and
-// missing values: group statistics, the analysis of variance, Kruskal-Wallis
-// and Holm's pairwise t tests against R.
+// missing values: group statistics, the analysis of variance, Kruskal-Wallis,
+// Holm's pairwise t tests and the box plots' numbers against R.
 TEST(SegmentTests, MeansTestsAgreeWithR) {
   std::vector<int> seg;
   std::vector<double> x;
@@ -163,10 +163,14 @@ pw <- pairwise.t.test(x, g, p.adjust.method = 'holm')$p.value
 out <- c(o$statistic, o$parameter, o$p.value, eta2, k$statistic, k$parameter, k$p.value,
          tapply(x[ok], g[ok], length), tapply(x[ok], g[ok], mean), tapply(x[ok], g[ok], sd),
          tapply(x[ok], g[ok], median), mean(x, na.rm = TRUE), sd(x, na.rm = TRUE), median(x, na.rm = TRUE),
-         pw[lower.tri(pw, diag = TRUE)])
+         pw[lower.tri(pw, diag = TRUE)],
+         unlist(tapply(x[ok], g[ok], function(v) {
+           q <- quantile(v, c(0.25, 0.75)); r <- 1.5 * diff(q)
+           c(q, min(v[v >= q[1] - r]), max(v[v <= q[2] + r]))
+         })))
 cat(sprintf('%.17g', out), sep = '\n')
 )"));
-  ASSERT_EQ(r.size(), 8u + 16u + 3u + 6u);
+  ASSERT_EQ(r.size(), 8u + 16u + 3u + 6u + 16u);
   const NumericTest t = testNumeric(seg, x, 5);
   ASSERT_TRUE(t.tested);
   expectClose(t.F, r[0], "F");
@@ -195,6 +199,13 @@ cat(sprintf('%.17g', out), sep = '\n')
     expectClose(t.pairP[static_cast<std::size_t>(b)][static_cast<std::size_t>(a)], r[27 + k], "pairwise p");
   }
   EXPECT_TRUE(std::isnan(t.pairP[0][4]));
+  // The box plots' quartiles and whiskers.
+  for (std::size_t s = 0; s < 4; ++s) {
+    expectClose(t.groups[s].q1, r[33 + 4 * s], "first quartile");
+    expectClose(t.groups[s].q3, r[34 + 4 * s], "third quartile");
+    expectClose(t.groups[s].low, r[35 + 4 * s], "lower whisker");
+    expectClose(t.groups[s].high, r[36 + 4 * s], "upper whisker");
+  }
 }
 
 TEST(SegmentTests, NumbersForTheLines) {

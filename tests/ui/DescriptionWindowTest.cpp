@@ -2,6 +2,7 @@
 // residual marks shown bold, notes over the whole row, the tables saved.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -10,6 +11,7 @@
 
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
+#include "ui/DescriptionChart.h"
 #include "ui/DescriptionWindow.h"
 
 using namespace volmar;
@@ -51,7 +53,9 @@ TEST(DescriptionWindow, ShowsEveryTableAndSavesThem) {
   EXPECT_EQ(tabs->tabText(0), "Summary");
   EXPECT_EQ(tabs->tabText(1), "brand");
   EXPECT_EQ(tabs->tabText(2), "age");
-  auto* table = static_cast<QTableWidget*>(tabs->widget(1));
+  auto* table = tabs->widget(1)->findChild<QTableWidget*>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_NE(tabs->widget(1)->findChild<QWidget*>("DescriptionChart"), nullptr);
   EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Segment 1 (A)");
   EXPECT_EQ(table->item(0, 0)->text(), "Alpha");
   // Segment 1 holds every Alpha: its residual is marked and bold.
@@ -74,4 +78,17 @@ TEST(DescriptionWindow, ShowsEveryTableAndSavesThem) {
   EXPECT_EQ(csv.rfind("Variable,Label,Described as,", 0), 0u) << csv;
   EXPECT_NE(csv.find("\r\n\"Beta, Inc\","), std::string::npos) << csv;
   EXPECT_EQ(shell.messages.back(), "Description tables written.");
+  // The charts: a mosaic and box plots, one panel per variable, as PNG.
+  shell.saveFiles.push_back(dir.file("charts.png"));
+  w.chartButton()->click();
+  EXPECT_EQ(shell.messages.back(), "Chart file written.");
+  QImage chart(QString::fromStdString(dir.file("charts.png")));
+  ASSERT_FALSE(chart.isNull());
+  EXPECT_EQ(chart.height(), 2 * static_cast<int>(DescriptionPanelHeight));
+  // The mosaic shades segment 1's Alpha (a strong positive residual) blue.
+  bool blue = false;
+  for (int x = 0; x < chart.width() && !blue; x += 3)
+    for (int y = 0; y < static_cast<int>(DescriptionPanelHeight) && !blue; y += 3)
+      blue = chart.pixelColor(x, y) == QColor(40, 90, 200);
+  EXPECT_TRUE(blue);
 }
