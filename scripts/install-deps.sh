@@ -11,13 +11,13 @@ packages=(
   qt6-qpa-plugins fonts-dejavu-core fonts-liberation
   xvfb xauth openbox wmctrl x11-utils xdotool
   poppler-utils
-  libcsv-dev libreadstat-dev readstat libssl-dev
+  libcsv-dev libreadstat-dev readstat libssl-dev libxlsxwriter-dev
   clang libclang-rt-dev clang-format
 )
 # Tools the tests run as they are, without the extras Debian recommends
 # (R alone would bring a compiler tool chain and its manuals).
 lean_packages=(
-  r-base-core r-cran-haven
+  r-base-core r-cran-haven r-cran-readxl
   # the split stability study's tests: a real single-node Slurm, GNU parallel
   slurmctld slurmd slurm-client munge parallel
 )

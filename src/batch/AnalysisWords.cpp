@@ -9,6 +9,7 @@
 #include "commands/BubbleMap.h"
 #include "commands/OpenAndParameterize.h"
 #include "commands/Compare.h"
+#include "commands/Describe.h"
 #include "commands/DataMatrixDialog.h"
 #include "commands/Import.h"
 #include "commands/ParamDialog.h"
@@ -125,6 +126,74 @@ std::optional<std::string> checkCompare(const ScriptLine& l) {
 bool trim(Session& s, const ScriptLine& l) {
   s.shell().presetInput(CutoffCaption, l.arguments.empty() ? std::nullopt : std::optional(l.arguments[0]));
   return s.run(trimadjacencygraph1Click);
+}
+
+}  // namespace volmar::batch
+
+namespace volmar::batch {
+
+// Analysis > Describe segments...: vars= names the variables (left out:
+// every descriptor); the summary lines are printed, chart= writes the
+// charts as the window's "Save chart..." does (.png, .svg or .pdf), and
+// tables= writes the tables as its "Save tables..." does (.csv or .xlsx).
+bool describe(Session& s, const ScriptLine& l) {
+  std::vector<std::string> names;
+  if (l.has("vars")) {
+    const std::string vars = l.answer("vars");
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t comma = vars.find(',', pos);
+      names.push_back(vars.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+  }
+  SegmentDescription description;
+  if (!s.run([&](Context& ctx) { description = describeAndList(ctx, names); })) return false;
+  if (l.has("chart")) {
+    if (!renderers().descriptionChartFile)
+      return s.fail(l, "chart= needs the desktop program's libraries, which this build of volmar-batch lacks");
+    auto& a = s.shell().answers();
+    a.saveFiles.push_back(l.answer("chart"));
+    if (l.answer("replace") == "yes") {
+      a.questions = Answer::Yes;
+      a.questionsReason = "replace=yes";
+    }
+    if (!renderers().descriptionChartFile(s.shell(), description)) {
+      if (s.shell().questionDeclined())
+        return s.fail(l, l.answer("chart") + " exists and was not replaced; add replace=yes to overwrite it");
+      return s.fail(l, "the chart was not written (see the message above)");
+    }
+  }
+  if (!l.has("tables")) return true;
+  auto& a = s.shell().answers();
+  a.saveFiles.push_back(l.answer("tables"));
+  if (l.answer("replace") == "yes") {
+    a.questions = Answer::Yes;
+    a.questionsReason = "replace=yes";
+  }
+  if (!s.run([&](Context& ctx) { saveDescriptionTables(ctx.shell, ctx.saveDialog, description); })) return false;
+  if (s.shell().questionDeclined())
+    return s.fail(l, l.answer("tables") + " exists and was not replaced; add replace=yes to overwrite it");
+  return true;
+}
+
+std::optional<std::string> checkDescribe(const ScriptLine& l) {
+  if (l.has("vars")) {
+    const std::string vars = l.answer("vars");
+    if (vars.empty() || vars.front() == ',' || vars.back() == ',' || vars.find(",,") != std::string::npos)
+      return "vars= names variables separated by commas: vars=NAME,NAME,...";
+  }
+  if (l.has("tables")) {
+    const std::string f = l.answer("tables");
+    auto ends = [&](const std::string& e) {
+      return f.size() > e.size() && f.compare(f.size() - e.size(), e.size(), e) == 0;
+    };
+    if (!ends(".csv") && !ends(".xlsx")) return "tables= names a FILE.csv or a FILE.xlsx";
+  }
+  if (l.has("chart") && !chartFileKind(l.answer("chart"))) return "chart= names a FILE.png, a FILE.svg or a FILE.pdf";
+  if (l.has("replace") && !l.has("tables") && !l.has("chart")) return "replace= needs tables=FILE or chart=FILE";
+  return std::nullopt;
 }
 
 }  // namespace volmar::batch

@@ -93,6 +93,10 @@ inline const std::vector<AnswerKey> ProfileFileKeys = {{"order", ValueKind::Choi
                                                        {"relative", ValueKind::Real},
                                                        {"centre", ValueKind::Choice, {"prototype", "mean"}},
                                                        {"replace", ValueKind::Choice, {"yes", "no"}}};
+// The segments described (AnalysisWords.cpp): describe.
+bool describe(Session& s, const ScriptLine& l);
+std::optional<std::string> checkDescribe(const ScriptLine& l);
+
 bool showProfiles(Session& s, const ScriptLine& l);
 bool profiles(Session& s, const ScriptLine& l);
 std::optional<std::string> checkProfileSettings(const ScriptLine& l);

@@ -54,6 +54,7 @@ const std::vector<CommandSpec>& table() {
        {"FILE"},
        {{"vars", K::Text, {}, "NAME,NAME,..."},
         {"id", K::Text, {}, "NAME"},
+        {"descriptors", K::Text, {}, "NAME,NAME,..."},
         {"missing", K::Text, {}, "CODE,CODE,..."},
         {"sep", K::Choice, {"comma", "semicolon", "tab"}},
         {"decimal", K::Choice, {"point", "comma"}},
@@ -291,6 +292,18 @@ const std::vector<CommandSpec>& table() {
        "Show > Segment profiles > Save chart...",
        profiles,
        checkProfiles},
+      // The segments described by other variables.
+      {"describe",
+       {},
+       {{"vars", K::Text, {}, "NAME,NAME,..."},
+        {"tables", K::Text, {}, "FILE.csv|FILE.xlsx"},
+        {"chart", K::Text, {}, "FILE.png|FILE.svg|FILE.pdf"},
+        {"replace", K::Choice, {"yes", "no"}}},
+       MenuItem::Describesegments1,
+       MenuItem::Count_,
+       "Analysis > Describe segments...",
+       describe,
+       checkDescribe},
       // Stability by bootstrap.
       {"stability global",
        {},
@@ -369,6 +382,7 @@ const char* enabledBy(MenuItem item) {
       return "the graph has been trimmed with a cutoff above 0 ('trim CUTOFF')";
     case MenuItem::Segmentprofiles1:
     case MenuItem::Segmentdescription1:
+    case MenuItem::Describesegments1:
       return "a training run, a recall or a refinement has given the data segments ('train')";
     // Stability by bootstrap.
     case MenuItem::Stability1:

@@ -142,6 +142,7 @@ bool importData(Session& s, const ScriptLine& l) {
     } else {
       o.variables = listOf(vars);
     }
+    if (l.has("descriptors")) o.descriptors = listOf(l.answer("descriptors"));
     if (l.answer("kind") == "kblocks") {
       o.kBlocks = true;
       o.blockSize = parseIntegerEntry(l.answer("blocksize", "1")).value_or(1);

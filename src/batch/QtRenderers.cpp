@@ -1,6 +1,7 @@
 #include "batch/QtRenderers.h"
 
 #include "batch/QtBubbleChart.h"
+#include "batch/QtDescriptionChart.h"
 #include "batch/QtPrinting.h"
 #include "batch/QtProfiles.h"
 #include "batch/QtStabilityChart.h"
@@ -16,6 +17,7 @@ void installQtRenderers() {
   r.bubbleBitmap = saveBubbleChartBitmap;
   r.profileFile = saveProfileChartFile;
   r.stabilityFile = saveStabilityChartFile;
+  r.descriptionChartFile = saveDescriptionChartFile;
 }
 
 }  // namespace volmar::batch

@@ -10,6 +10,7 @@ namespace volmar {
 struct BubbleChart;
 struct ProfileChart;
 struct StabilityChart;
+struct SegmentDescription;
 }  // namespace volmar
 
 namespace volmar::batch {
@@ -29,6 +30,7 @@ struct Renderers {
   std::function<bool(BatchShell& shell, const ProfileChart& chart)> profileFile;
   std::function<std::optional<std::string>(const StabilityChart& chart, const std::string& path, bool mayReplace)>
       stabilityFile;
+  std::function<bool(BatchShell& shell, const SegmentDescription& description)> descriptionChartFile;
 };
 
 Renderers& renderers();

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/Shell.h"
@@ -27,6 +28,27 @@ struct VariableSummary {
   int valueLabels = 0;
 };
 
+// A variable that describes the segments without forming them (age,
+// gender, brand used): kept for every row of the file, as the IDs are, and
+// never part of the data the segments are formed from. A row missing its
+// value is kept; it is missing for this variable only.
+struct Descriptor {
+  std::string name;
+  std::string label;
+  // "number", or "text": then a row's value is the number of its text in
+  // `texts` (1-based), the distinct texts in the order they came.
+  std::string type = "number";
+  std::vector<double> values;  // one per row of the file, NaN = missing
+  std::vector<std::string> texts;
+  std::vector<std::pair<double, std::string>> valueLabels;  // value, label
+  int missing = 0;
+
+  bool isText() const { return type == "text"; }
+};
+
+// Most descriptor variables an import takes.
+inline constexpr int MaxDescriptors = 200;
+
 // The names that go with the data held: the variables' names and, for every
 // row of the file the data came from, its ID and the case it became. An
 // imported file sets them; File > Open and the start leave none, and then
@@ -41,6 +63,7 @@ struct DataNames {
   std::vector<std::string> ids;            // one per row of the file
   std::vector<int> caseOfRow;              // one per row of the file: its case, 0 = left out
   std::vector<VariableSummary> summaries;  // imported: one per data variable
+  std::vector<Descriptor> descriptors;     // imported: the variables chosen to describe
   // The class labels held were given to these data by a training run or a
   // recall (not to data read before them).
   bool labelledHere = false;

@@ -337,9 +337,49 @@ std::string valueMessage(int line, const std::string& variable, std::string_view
          what + "." + LineBreak + "Nothing was imported.";
 }
 
+// The descriptor variables chosen, empty, one per column in `dcols`.
+std::vector<Descriptor> emptyDescriptors(const SurveyFile& file, const std::vector<std::size_t>& dcols) {
+  std::vector<Descriptor> out;
+  for (std::size_t c : dcols) {
+    const SurveyVariable& v = file.variables[c];
+    Descriptor d;
+    d.name = v.name;
+    d.label = v.label;
+    d.type = v.numeric ? "number" : "text";
+    d.valueLabels = v.valueLabels;
+    d.values.reserve(static_cast<std::size_t>(file.rows));
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+// Keeps a descriptor's text: its number among the distinct texts.
+class TextCodes {
+ public:
+  double code(Descriptor& d, std::string_view text) {
+    auto [it, added] = index_.try_emplace(std::string(text), 0);
+    if (added) {
+      bytes_ += text.size();
+      if (bytes_ > MaxIdBytes)
+        throw CommandError("The descriptor variables hold more than " + std::to_string(MaxIdBytes >> 20) +
+                           " MB of distinct texts." + LineBreak + "Nothing was imported.");
+      d.texts.emplace_back(text);
+      it->second = static_cast<int>(d.texts.size());
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, int, std::less<>> index_;
+  std::size_t bytes_ = 0;
+};
+
 ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
-                          std::optional<std::size_t> idCol, std::optional<std::size_t> subCol) {
+                          const std::vector<std::size_t>& dcols, std::optional<std::size_t> idCol,
+                          std::optional<std::size_t> subCol) {
   ChosenData d;
+  d.names.descriptors = emptyDescriptors(file, dcols);
+  std::vector<TextCodes> codes(dcols.size());
   const CellReader cells(file.decimalComma, file.thousands, o.missingCodes);
   const std::size_t nv = cols.size();
   d.missingPerVariable.assign(nv, 0);
@@ -359,6 +399,28 @@ ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const 
           if (++d.rows > MaxFileRows) throw CommandError(tooManyRowsMessage(file.path));
           d.lineOfRow.push_back(r.line);
           if (idCol) keepId(d, trimmed(r.fields[*idCol]), file, o);
+          for (std::size_t k = 0; k < dcols.size(); ++k) {
+            Descriptor& desc = d.names.descriptors[k];
+            const std::string& cell = r.fields[dcols[k]];
+            double x = std::numeric_limits<double>::quiet_NaN();
+            switch (cells.read(cell, x)) {
+              case Cell::Missing:
+                x = std::numeric_limits<double>::quiet_NaN();
+                break;
+              case Cell::Number:
+                // A text variable's numbers are texts like its others.
+                if (desc.isText()) x = codes[k].code(desc, trimmed(cell));
+                break;
+              case Cell::Text:
+              case Cell::Mark:
+              case Cell::OutOfRange:
+                if (!desc.isText()) throw CommandError(valueMessage(r.line, desc.name, cell, "is no number"));
+                x = codes[k].code(desc, trimmed(cell));
+                break;
+            }
+            if (std::isnan(x)) ++desc.missing;
+            desc.values.push_back(x);
+          }
           bool complete = true;
           for (std::size_t k = 0; k < nv; ++k) {
             const std::string& cell = r.fields[cols[k]];
@@ -437,7 +499,15 @@ SurveyFile scanWithReader(const std::string& path) {
 // The chosen columns through the reader: the same rules as for CSV, with the
 // case number where CSV names the line.
 ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
-                          std::optional<std::size_t> idCol, std::optional<std::size_t> subCol) {
+                          const std::vector<std::size_t>& dcols, std::optional<std::size_t> idCol,
+                          std::optional<std::size_t> subCol) {
+  // The reader passes numbers only: text descriptors come from CSV files.
+  for (std::size_t c : dcols)
+    if (!file.variables[c].numeric)
+      throw CommandError("The variable " + quoted(file.variables[c].name) + " holds " +
+                         (file.variables[c].type == "date" ? "dates" : "text") + "; descriptors of " + file.format +
+                         " files must be numeric or value-labelled variables (text descriptors can come from a CSV " +
+                         "file).");
   for (std::size_t c : cols)
     if (!file.variables[c].numeric)
       throw CommandError("The variable " + quoted(file.variables[c].name) + " holds " +
@@ -448,11 +518,14 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
   for (const std::string& c : o.missingCodes)
     if (const auto v = parseRealEntry(c)) codes.push_back(static_cast<double>(*v));
   std::vector<std::size_t> asked = cols;
+  asked.insert(asked.end(), dcols.begin(), dcols.end());
   if (subCol) asked.push_back(*subCol);
   std::string list;
   for (std::size_t c : asked) list += (list.empty() ? "" : ",") + std::to_string(c);
   ChosenData d;
+  d.names.descriptors = emptyDescriptors(file, dcols);
   const std::size_t nv = cols.size();
+  const std::size_t nd = dcols.size();
   d.missingPerVariable.assign(nv, 0);
   d.moments.assign(nv, {});
   std::vector<float> values(nv);
@@ -465,7 +538,11 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
       const double v = row[k];
       const bool missing = std::isnan(v) || std::find(codes.begin(), codes.end(), v) != codes.end();
       const std::string& name = file.variables[asked[k]].name;
-      if (k < nv) {
+      if (k >= nv && k < nv + nd) {
+        Descriptor& desc = d.names.descriptors[k - nv];
+        desc.values.push_back(missing ? std::numeric_limits<double>::quiet_NaN() : v);
+        if (missing) ++desc.missing;
+      } else if (k < nv) {
         if (missing) {
           complete = false;
           ++d.missingPerVariable[k];
@@ -635,6 +712,19 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
       throw CommandError(quoted(name) + " gives the subsamples and cannot also be a data variable.");
     cols.push_back(c);
   }
+  if (static_cast<int>(o.descriptors.size()) > MaxDescriptors)
+    throw CommandError("At most " + std::to_string(MaxDescriptors) + " descriptor variables can be imported; " +
+                       std::to_string(o.descriptors.size()) + " were chosen.");
+  std::vector<std::size_t> dcols;
+  for (const std::string& name : o.descriptors) {
+    const std::size_t c = indexOf(file, name);
+    if (std::find(dcols.begin(), dcols.end(), c) != dcols.end())
+      throw CommandError("The descriptor variable " + quoted(name) + " is chosen twice.");
+    if (std::find(cols.begin(), cols.end(), c) != cols.end())
+      throw CommandError(quoted(name) + " is a data variable and cannot also be a descriptor; describe it by name " +
+                         "(describe vars=" + name + ").");
+    dcols.push_back(c);
+  }
   std::optional<std::size_t> idCol, subCol;
   if (!o.id.empty()) idCol = indexOf(file, o.id);
   if (!o.subsamples.empty()) subCol = indexOf(file, o.subsamples);
@@ -643,8 +733,8 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   if (o.kBlocks && subCol) throw CommandError("Data cannot be k-blocks and k-samples at once.");
 
   sh.setStatus("Import data...");
-  ChosenData d = file.format == "CSV" ? readCsvColumns(file, o, cols, idCol, subCol)
-                                      : readWithReader(file, o, cols, idCol, subCol);
+  ChosenData d = file.format == "CSV" ? readCsvColumns(file, o, cols, dcols, idCol, subCol)
+                                      : readWithReader(file, o, cols, dcols, idCol, subCol);
   const int respondentsLeftOut = o.kBlocks ? leaveOutWholeRespondents(d, o.blockSize, o.caseFirst, cols.size()) : 0;
   if (d.rows == 0)
     throw CommandError(std::string("The file holds no data.") + LineBreak +
@@ -731,6 +821,14 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     report += LineBreak + std::string("Blocks of ") + std::to_string(o.blockSize) + ": " +
               plural(respondentsLeftOut, "respondent", "respondents") + " with a missing value " +
               (respondentsLeftOut == 1 ? "was" : "were") + " left out with all their rows.";
+  if (!d.names.descriptors.empty()) {
+    std::string list;
+    for (const Descriptor& desc : d.names.descriptors)
+      list += (list.empty() ? "" : ", ") + desc.name +
+              (desc.missing > 0 ? " (" + std::to_string(desc.missing) + " missing)" : std::string());
+    report += LineBreak + plural(static_cast<int>(d.names.descriptors.size()), "descriptor", "descriptors") +
+              " kept beside the data (cases missing one stay in): " + list + ".";
+  }
   for (const std::string& note : file.notes) report += LineBreak + note;
   for (const std::string& note : o.notes) report += LineBreak + note;
   sh.message(report);

@@ -71,6 +71,9 @@ struct CsvFormat {
 struct ImportOptions {
   std::vector<std::string> variables;  // the data, in this order
   std::string id;                      // "" = none: the row number is the ID
+  // Variables kept beside the data to describe the segments (any type;
+  // at most MaxDescriptors). They never decide whether a case is complete.
+  std::vector<std::string> descriptors;
   std::vector<std::string> missingCodes;
   std::string subsamples;  // k-samples: the subsample variable
   bool kBlocks = false;

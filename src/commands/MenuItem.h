@@ -59,7 +59,9 @@ enum class MenuItem {
   Stabilityvalues1,    // File > Save > Stability values...
   // What came in.
   Variables1,  // Show > Variables
-  Count_       // not a menu item: the number of items
+  // Segments described by other variables.
+  Describesegments1,  // Analysis > Describe segments...
+  Count_              // not a menu item: the number of items
 };
 
 inline constexpr int MenuItemCount = static_cast<int>(MenuItem::Count_);

@@ -111,6 +111,7 @@ std::string descriptionCsvText(const ProfileChart& chart) {
 void enableSegmentItems(Shell& sh, bool on) {
   sh.enableMenu(MenuItem::Segmentprofiles1, on);
   sh.enableMenu(MenuItem::Segmentdescription1, on);
+  sh.enableMenu(MenuItem::Describesegments1, on);
 }
 
 void showProfilesClick(Context& ctx) { ctx.shell.showSegmentProfiles(profileChart(ctx), ctx.profileThresholds); }

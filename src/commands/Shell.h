@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class PrintCanvas;
 struct ProfileChart;
 struct MarkerThresholds;
 struct StabilityDialog;
+struct SegmentDescription;
 
 // Answer of a message box or question.
 enum class Answer { Ok, Yes, No, Cancel };
@@ -139,6 +141,10 @@ class Shell {
   // The variables of the data held (Show > Variables): non-modal, a further
   // one on every call; it can save the table as CSV.
   virtual void showVariablesTable(const GridCells& /*cells*/) {}
+  // The segments described by other variables (Analysis > Describe
+  // segments): non-modal, a further one on every call; its tables can be
+  // saved as CSV or .xlsx.
+  virtual void showSegmentDescription(const std::shared_ptr<const SegmentDescription>& /*description*/) {}
   // Printing. The print dialog chooses the printer (or the PDF file) that
   // the print calls after it use; false when it was cancelled. The print
   // calls throw CommandError when the printer or file cannot be written.

@@ -28,6 +28,27 @@ GridCells variablesTableCells(const Context& ctx) {
     for (const VariableSummary& v : names.summaries)
       cells.push_back({v.name, v.label, v.type, std::to_string(v.valid), std::to_string(v.missing), number(v.mean),
                        number(v.sd), number(v.min), number(v.max), std::to_string(v.valueLabels)});
+    // The descriptors, over every row of the file; a text's numbers are
+    // only its place among the texts, so it has no mean.
+    for (const Descriptor& d : names.descriptors) {
+      int n = 0;
+      double mean = 0, m2 = 0, lo = NAN, hi = NAN;
+      for (const double x : d.values) {
+        if (std::isnan(x)) continue;
+        ++n;
+        const double delta = x - mean;
+        mean += delta / n;
+        m2 += delta * (x - mean);
+        if (n == 1 || x < lo) lo = x;
+        if (n == 1 || x > hi) hi = x;
+      }
+      const bool numbers = !d.isText();
+      const double none = NAN;
+      cells.push_back({d.name, d.label, d.type + " (describe)", std::to_string(n), std::to_string(d.missing),
+                       number(numbers && n > 0 ? mean : none),
+                       number(numbers && n > 1 ? std::sqrt(m2 / (n - 1)) : none), number(numbers ? lo : none),
+                       number(numbers ? hi : none), std::to_string(d.valueLabels.size())});
+    }
     return cells;
   }
   // Opened data: every case is complete.

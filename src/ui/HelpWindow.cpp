@@ -38,6 +38,8 @@ QString HelpWindow::pageForTopic(int topic) {
       return QStringLiteral("import.html");
     case ProfilesHelpContext:
       return QStringLiteral("profiles.html");
+    case DescriptionHelpContext:
+      return QStringLiteral("describe.html");
     case StabilityGlobalHelpContext:
       return QStringLiteral("stability.html#global");
     case StabilitySegmentsHelpContext:

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int UseColumn = 0;
 constexpr int NameColumn = 1;
+// Variables kept to describe the segments: any type, never data.
+constexpr int DescribeColumn = 5;
 const char* const NoId = "(row number)";
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
@@ -51,9 +53,9 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   FileLabel->setText(about);
   layout->addWidget(FileLabel);
 
-  Variables = new QTableWidget(static_cast<int>(file.variables.size()), 5, this);
+  Variables = new QTableWidget(static_cast<int>(file.variables.size()), 6, this);
   Variables->setObjectName(QStringLiteral("Variables"));
-  Variables->setHorizontalHeaderLabels({"Use", "Name", "Label", "Type", "Missing"});
+  Variables->setHorizontalHeaderLabels({"Use", "Name", "Label", "Type", "Missing", "Describe"});
   Variables->verticalHeader()->setVisible(false);
   Variables->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Variables->setSelectionMode(QAbstractItemView::NoSelection);
@@ -81,6 +83,14 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
     Variables->setItem(r, 2, new QTableWidgetItem(text(v.label)));
     Variables->setItem(r, 3, new QTableWidgetItem(text(v.type)));
     Variables->setItem(r, 4, new QTableWidgetItem(QString::number(v.missing)));
+    auto* describe = new QTableWidgetItem;
+    // The reader passes numbers only: SPSS and Stata text cannot describe.
+    const bool describable = v.numeric || file.format == "CSV";
+    describe->setFlags(describable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemFlags{});
+    describe->setCheckState(Qt::Unchecked);
+    describe->setToolTip(describable ? QStringLiteral("Keep it to describe the segments (Analysis > Describe segments)")
+                                     : QStringLiteral("Text of SPSS and Stata files cannot describe segments"));
+    Variables->setItem(r, DescribeColumn, describe);
   }
   Variables->resizeColumnsToContents();
   Variables->horizontalHeader()->setStretchLastSection(true);
@@ -251,8 +261,10 @@ ImportOptions ImportDialog::options() const {
   for (int r = 0; r < Variables->rowCount(); ++r) {
     const std::string name = file_.variables[static_cast<std::size_t>(r)].name;
     // The ID and the subsample variable are never data, checked or not.
-    if (Variables->item(r, UseColumn)->checkState() == Qt::Checked && name != o.id && name != o.subsamples)
-      o.variables.push_back(name);
+    const bool use = Variables->item(r, UseColumn)->checkState() == Qt::Checked;
+    if (use && name != o.id && name != o.subsamples) o.variables.push_back(name);
+    // A variable used as data is described by its name, not kept twice.
+    if (!use && Variables->item(r, DescribeColumn)->checkState() == Qt::Checked) o.descriptors.push_back(name);
   }
   const QStringList codes = MissingEdit->text().split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (const QString& c : codes) o.missingCodes.push_back(c.trimmed().toStdString());
@@ -265,7 +277,14 @@ ImportOptions ImportDialog::options() const {
 void ImportDialog::refresh() {
   int chosen = 0;
   for (int r = 0; r < Variables->rowCount(); ++r) chosen += Variables->item(r, UseColumn)->checkState() == Qt::Checked;
-  ChosenLabel->setText(QStringLiteral("%1 of at most %2 variables chosen").arg(chosen).arg(MaxImportVariables));
+  int describing = 0;
+  for (int r = 0; r < Variables->rowCount(); ++r)
+    describing += Variables->item(r, UseColumn)->checkState() != Qt::Checked &&
+                  Variables->item(r, DescribeColumn)->checkState() == Qt::Checked;
+  QString chosenText = QStringLiteral("%1 of at most %2 variables chosen").arg(chosen).arg(MaxImportVariables);
+  if (describing > 0)
+    chosenText += QStringLiteral(", %1 of at most %2 to describe").arg(describing).arg(MaxDescriptors);
+  ChosenLabel->setText(chosenText);
   BlockSize->setEnabled(KBlocks->isChecked());
   CaseFirst->setEnabled(KBlocks->isChecked());
   MeasFirst->setEnabled(KBlocks->isChecked());

@@ -6,6 +6,7 @@
 #include "commands/PrototypesTable.h"
 #include "commands/Profiles.h"
 #include "commands/Compare.h"
+#include "commands/Describe.h"
 #include "commands/Import.h"
 #include "commands/SegmentsFiles.h"
 #include "commands/Similarity.h"
@@ -98,6 +99,8 @@ Command commandOf(MenuItem item) {
       return segmentStabilityClick;
     case M::Stabilityvalues1:
       return saveStabilityValuesClick;
+    case M::Describesegments1:
+      return describeSegmentsClick;
     default:
       return nullptr;
   }

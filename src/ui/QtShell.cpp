@@ -1,3 +1,4 @@
+#include "ui/DescriptionWindow.h"
 #include "ui/VariablesWindow.h"
 #include "ui/QtShell.h"
 
@@ -329,6 +330,9 @@ void QtShell::showPairTable(const GridCells& cells) { (new TForm8(cells, c_.wind
 void QtShell::showBubbleChart(const BubbleChart& chart) { (new TForm10(*this, chart, c_.window))->show(); }
 void QtShell::showPrototypesTable(const GridCells& cells) { prompter_.prototypesTable(c_.window, cells); }
 void QtShell::showVariablesTable(const GridCells& cells) { (new VariablesWindow(*this, cells, c_.window))->show(); }
+void QtShell::showSegmentDescription(const std::shared_ptr<const SegmentDescription>& description) {
+  (new DescriptionWindow(*this, description, c_.window))->show();
+}
 void QtShell::showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) {
   (new SegmentProfilesWindow(*this, chosen, chart, c_.window))->show();
 }

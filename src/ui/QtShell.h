@@ -86,6 +86,7 @@ class QtShell : public Shell {
   void showPrototypesTable(const GridCells& cells) override;
   void showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) override;
   void showVariablesTable(const GridCells& cells) override;
+  void showSegmentDescription(const std::shared_ptr<const SegmentDescription>& description) override;
   void executePrinterSetupDialog() override;
   bool executePrintDialog() override;
   std::vector<std::string> listLines() override;

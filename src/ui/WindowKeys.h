@@ -13,6 +13,7 @@ inline constexpr int StabilitySegmentsHelpContext = 43;
 inline constexpr int StabilityChartHelpContext = 44;
 inline constexpr int StopHelpContext = 45;
 inline constexpr int VariablesHelpContext = 46;
+inline constexpr int DescriptionHelpContext = 47;
 
 // Escape closes `window`, a non-modal window of its own.
 void closeOnEscape(QWidget* window);

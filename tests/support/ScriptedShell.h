@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ class ScriptedShell : public Shell {
     events.push_back("variablesTable");
   }
   void showSegmentProfiles(const ProfileChart& chart, MarkerThresholds& chosen) override;
+  std::vector<std::shared_ptr<const SegmentDescription>> descriptions;
+  void showSegmentDescription(const std::shared_ptr<const SegmentDescription>& d) override {
+    descriptions.push_back(d);
+    events.push_back("segmentDescription");
+  }
 
   // Printing: the print dialogs answered from printDialogs (true = print;
   // an empty queue fails the test), every job recorded page by page on a

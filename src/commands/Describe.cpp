@@ -1,0 +1,518 @@
+#include "commands/Describe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+
+#include "commands/Profiles.h"
+#include "commands/PrototypeNames.h"
+#include "commands/SaveFiles.h"
+#include "io/CsvReader.h"
+#include "io/XlsxWriter.h"
+
+namespace volmar {
+
+namespace {
+
+using Kind = DescriptionCell::Kind;
+
+DescriptionCell text(std::string t) {
+  DescriptionCell c;
+  c.kind = Kind::Text;
+  c.text = std::move(t);
+  return c;
+}
+
+DescriptionCell number(double v, int decimals) {
+  DescriptionCell c;
+  if (std::isnan(v)) return c;
+  c.kind = Kind::Number;
+  c.value = v;
+  c.decimals = decimals;
+  return c;
+}
+
+// A p value: shown with four significant digits, "< 0.0001" below.
+constexpr int PDecimals = -1;
+
+DescriptionCell percent(double share) {
+  DescriptionCell c;
+  if (std::isnan(share)) return c;
+  c.kind = Kind::Percent;
+  c.value = share;
+  c.decimals = 1;
+  return c;
+}
+
+std::string whole(double v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.0f", v);
+  return t;
+}
+
+std::string shortNumber(double v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.10g", v);
+  return t;
+}
+
+// What one variable holds over the cases described: a segment and a value
+// per case (NaN missing); a text variable's values number its texts.
+struct Column {
+  std::string name, label;
+  bool formedSegments = false;
+  bool isText = false;
+  const std::vector<std::string>* texts = nullptr;
+  const std::vector<std::pair<double, std::string>>* valueLabels = nullptr;
+  std::vector<int> segment;
+  std::vector<double> value;
+};
+
+std::string headingOf(const DescribedVariable& v) { return v.label.empty() ? v.name : v.name + " (" + v.label + ")"; }
+
+std::vector<DescriptionCell> segmentHeader(const DescribedVariable& v, int segments) {
+  std::vector<DescriptionCell> row{text(headingOf(v))};
+  for (int s = 1; s <= segments; ++s)
+    row.push_back(text("Segment " + std::to_string(s) + " (" + segmentLetter(s) + ")"));
+  row.push_back(text("Total"));
+  return row;
+}
+
+constexpr const char* DescriptiveOnly =
+    "Descriptive only: this variable formed the segments, so its tests are biased towards differences.";
+
+void tabulate(DescribedVariable& v, const Column& col, int segments) {
+  // The categories: the texts in alphabetical order, or the distinct values.
+  std::vector<int> category(col.value.size(), 0);
+  if (col.isText) {
+    const std::vector<std::string>& texts = *col.texts;
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)]; });
+    std::vector<char> used(texts.size(), 0);
+    for (std::size_t i = 0; i < col.value.size(); ++i)
+      if (!std::isnan(col.value[i]) && col.segment[i] > 0) used[static_cast<std::size_t>(col.value[i]) - 1] = 1;
+    std::vector<int> rank(texts.size(), 0);
+    for (const int t : order)
+      if (used[static_cast<std::size_t>(t)]) {
+        v.categories.push_back(texts[static_cast<std::size_t>(t)]);
+        rank[static_cast<std::size_t>(t)] = static_cast<int>(v.categories.size());
+      }
+    for (std::size_t i = 0; i < col.value.size(); ++i)
+      if (!std::isnan(col.value[i])) category[i] = rank[static_cast<std::size_t>(col.value[i]) - 1];
+  } else {
+    std::vector<double> distinct;
+    for (std::size_t i = 0; i < col.value.size(); ++i)
+      if (!std::isnan(col.value[i]) && col.segment[i] > 0) distinct.push_back(col.value[i]);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (const double d : distinct) {
+      std::string name = shortNumber(d);
+      if (col.valueLabels != nullptr)
+        for (const auto& [value, label] : *col.valueLabels)
+          if (value == d) name = label;
+      v.categories.push_back(name);
+    }
+    for (std::size_t i = 0; i < col.value.size(); ++i)
+      if (!std::isnan(col.value[i])) {
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), col.value[i]);
+        if (at != distinct.end() && *at == col.value[i]) category[i] = static_cast<int>(at - distinct.begin()) + 1;
+      }
+  }
+  if (static_cast<int>(v.categories.size()) > MaxTableCategories) {
+    v.refusal = std::to_string(v.categories.size()) + " categories; at most " + std::to_string(MaxTableCategories) +
+                " can be tabulated";
+    v.categories.clear();
+    return;
+  }
+  const int C = static_cast<int>(v.categories.size());
+  v.table = testCategorical(col.segment, category, segments, C);
+  const CategoricalTest& t = v.table;
+  v.rows.push_back(segmentHeader(v, segments));
+  for (int c = 0; c < C; ++c) {
+    const auto uc = static_cast<std::size_t>(c);
+    std::vector<DescriptionCell> counts{text(v.categories[uc])}, shares{text("  column %")},
+        residuals{text("  adjusted residual")};
+    for (int s = 0; s < segments; ++s) {
+      const auto us = static_cast<std::size_t>(s);
+      counts.push_back(number(t.counts[uc][us], 0));
+      shares.push_back(percent(t.segmentTotals[us] > 0 ? t.counts[uc][us] / t.segmentTotals[us] : NAN));
+      DescriptionCell r = number(t.residuals[uc][us], 2);
+      const double a = std::fabs(t.residuals[uc][us]);
+      if (a > 1.96) {
+        r.emphasis = a > 2.58 ? 2 : 1;
+        r.mark = std::string(static_cast<std::size_t>(r.emphasis), t.residuals[uc][us] > 0 ? '+' : '-');
+      }
+      residuals.push_back(r);
+    }
+    counts.push_back(number(t.categoryTotals[uc], 0));
+    shares.push_back(percent(t.n > 0 ? t.categoryTotals[uc] / t.n : NAN));
+    residuals.emplace_back();
+    v.rows.push_back(std::move(counts));
+    v.rows.push_back(std::move(shares));
+    v.rows.push_back(std::move(residuals));
+  }
+  std::vector<DescriptionCell> total{text("Total")}, hundred{text("  column %")};
+  for (int s = 0; s < segments; ++s) {
+    total.push_back(number(t.segmentTotals[static_cast<std::size_t>(s)], 0));
+    hundred.push_back(percent(t.segmentTotals[static_cast<std::size_t>(s)] > 0 ? 1.0 : NAN));
+  }
+  total.push_back(number(t.n, 0));
+  hundred.push_back(percent(t.n > 0 ? 1.0 : NAN));
+  v.rows.push_back(std::move(total));
+  v.rows.push_back(std::move(hundred));
+  v.rows.emplace_back();
+  v.rows.push_back({text("Chi-square"), number(t.chiSquare, 2)});
+  v.rows.push_back({text("df"), number(t.df, 0)});
+  v.rows.push_back({text("p"), number(t.p, PDecimals)});
+  v.rows.push_back({text("Cramer's V"), number(t.cramersV, 4)});
+  v.rows.push_back({text("Adjusted residuals beyond 1.96 are marked + or -, beyond 2.58 ++ or --.")});
+}
+
+void compareMeans(DescribedVariable& v, const Column& col, int segments) {
+  v.numbers = testNumeric(col.segment, col.value, segments);
+  const NumericTest& t = v.numbers;
+  v.rows.push_back(segmentHeader(v, segments));
+  std::vector<DescriptionCell> n{text("n")}, mean{text("Mean")}, sd{text("SD")}, median{text("Median")},
+      above{text("Mean above (p < 0.05)")};
+  for (int s = 0; s < segments; ++s) {
+    const GroupSummary& g = t.groups[static_cast<std::size_t>(s)];
+    n.push_back(number(g.n, 0));
+    mean.push_back(number(g.n > 0 ? g.mean : NAN, 2));
+    sd.push_back(number(g.sd, 2));
+    median.push_back(number(g.median, 2));
+    std::string letters;
+    for (int o = 0; o < segments; ++o) {
+      const double p = t.pairP[static_cast<std::size_t>(s)][static_cast<std::size_t>(o)];
+      if (!std::isnan(p) && p < PairLevel && g.mean > t.groups[static_cast<std::size_t>(o)].mean)
+        letters += segmentLetter(o + 1);
+    }
+    above.push_back(text(letters));
+  }
+  n.push_back(number(t.total.n, 0));
+  mean.push_back(number(t.total.n > 0 ? t.total.mean : NAN, 2));
+  sd.push_back(number(t.total.sd, 2));
+  median.push_back(number(t.total.median, 2));
+  for (auto* row : {&n, &mean, &sd, &median, &above}) v.rows.push_back(std::move(*row));
+  v.rows.emplace_back();
+  v.rows.push_back({text("F"), number(t.F, 3)});
+  v.rows.push_back({text("df"), number(t.df1, 0), number(t.df2, 0)});
+  v.rows.push_back({text("p"), number(t.pF, PDecimals)});
+  v.rows.push_back({text("Eta squared"), number(t.eta2, 4)});
+  v.rows.push_back({text("Kruskal-Wallis H"), number(t.H, 3)});
+  v.rows.push_back({text("df"), number(t.dfH, 0)});
+  v.rows.push_back({text("p"), number(t.pH, PDecimals)});
+  v.rows.emplace_back();
+  std::vector<DescriptionCell> head{text("Pairwise p (t tests, pooled SD, Holm)")};
+  for (int s = 1; s <= segments; ++s) head.push_back(text(segmentLetter(s)));
+  v.rows.push_back(std::move(head));
+  for (int s = 0; s < segments; ++s) {
+    std::vector<DescriptionCell> row{text("Segment " + std::to_string(s + 1) + " (" + segmentLetter(s + 1) + ")")};
+    for (int o = 0; o < segments; ++o)
+      row.push_back(number(t.pairP[static_cast<std::size_t>(s)][static_cast<std::size_t>(o)], PDecimals));
+    v.rows.push_back(std::move(row));
+  }
+  v.rows.push_back({text("Letters name the segments whose mean is lower, at a Holm-adjusted p below 0.05.")});
+}
+
+std::string testLine(const DescribedVariable& v);
+
+std::string summaryOf(const DescribedVariable& v) {
+  std::string line = testLine(v);
+  if (v.formedSegments) line += " (descriptive only: it formed the segments)";
+  return line;
+}
+
+std::string testLine(const DescribedVariable& v) {
+  std::string line = v.name + ": ";
+  if (!v.refusal.empty()) return line + v.refusal + ".";
+  if (v.categorical) {
+    const CategoricalTest& t = v.table;
+    if (!t.tested) return line + "no test (fewer than two categories or segments with cases)";
+    line += "chi-square = " + fixedSignificant(t.chiSquare, 5, 2) + ", df = " + whole(t.df) + ", p " + pValueText(t.p) +
+            ", Cramer's V = " + fixedSignificant(t.cramersV, 4, 4);
+  } else {
+    const NumericTest& t = v.numbers;
+    if (!t.tested) return line + "no test (fewer than two segments with values, or no variation within them)";
+    line += "F = " + fixedSignificant(t.F, 5, 2) + ", df = " + whole(t.df1) + ", " + whole(t.df2) + ", p " +
+            pValueText(t.pF) + ", eta2 = " + fixedSignificant(t.eta2, 4, 4) + "; H = " + fixedSignificant(t.H, 5, 2) +
+            ", df = " + whole(t.dfH) + ", p " + pValueText(t.pH);
+  }
+  return line;
+}
+
+bool isNumericCategory(const Column& col) {
+  if (col.isText || (col.valueLabels != nullptr && !col.valueLabels->empty())) return true;
+  std::vector<double> seen;
+  for (std::size_t i = 0; i < col.value.size(); ++i) {
+    const double x = col.value[i];
+    if (std::isnan(x) || col.segment[i] <= 0) continue;
+    if (std::find(seen.begin(), seen.end(), x) != seen.end()) continue;
+    seen.push_back(x);
+    if (static_cast<int>(seen.size()) > MaxCategoryValues) return false;
+  }
+  return true;
+}
+
+DescribedVariable describeColumn(const Column& col, int segments) {
+  DescribedVariable v;
+  v.name = col.name;
+  v.label = col.label;
+  v.formedSegments = col.formedSegments;
+  v.categorical = isNumericCategory(col);
+  if (v.categorical)
+    tabulate(v, col, segments);
+  else
+    compareMeans(v, col, segments);
+  if (v.formedSegments) v.rows.push_back({text(DescriptiveOnly)});
+  v.summary = summaryOf(v);
+  return v;
+}
+
+std::string csvLine(const std::vector<DescriptionCell>& row) {
+  std::string line;
+  for (std::size_t c = 0; c < row.size(); ++c) line += (c > 0 ? "," : "") + io::csvField(row[c].shown(), ',');
+  return line + "\r\n";
+}
+
+std::vector<std::vector<io::SheetCell>> sheetRows(const DescriptionRows& rows) {
+  std::vector<std::vector<io::SheetCell>> out;
+  for (const auto& row : rows) {
+    std::vector<io::SheetCell> r;
+    for (const DescriptionCell& c : row) {
+      io::SheetCell s;
+      s.text = c.text;
+      s.number = c.value;
+      s.decimals = c.decimals;
+      s.emphasis = c.emphasis;
+      switch (c.kind) {
+        case Kind::Empty:
+          s.kind = io::SheetCell::Kind::Empty;
+          break;
+        case Kind::Text:
+          s.kind = io::SheetCell::Kind::Text;
+          break;
+        case Kind::Number:
+          s.kind = io::SheetCell::Kind::Number;
+          break;
+        case Kind::Percent:
+          s.kind = io::SheetCell::Kind::Percent;
+          break;
+      }
+      r.push_back(std::move(s));
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<std::string> namesList(const std::string& typed) {
+  std::vector<std::string> names;
+  std::string cur;
+  for (const char c : typed + ",") {
+    if (c == ',') {
+      const auto b = cur.find_first_not_of(" \t");
+      if (b != std::string::npos) names.push_back(cur.substr(b, cur.find_last_not_of(" \t") - b + 1));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string DescriptionCell::shown() const {
+  switch (kind) {
+    case Kind::Empty:
+      return "";
+    case Kind::Text:
+      return text;
+    case Kind::Percent: {
+      char t[32];
+      std::snprintf(t, sizeof t, "%.*f%%", decimals, value * 100.0);
+      return t;
+    }
+    case Kind::Number: {
+      if (decimals < 0) {
+        const std::string p = pValueText(value);
+        return p.rfind("= ", 0) == 0 ? p.substr(2) : p;
+      }
+      char t[64];
+      std::snprintf(t, sizeof t, "%.*f", decimals, value);
+      return mark.empty() ? std::string(t) : std::string(t) + " " + mark;
+    }
+  }
+  return "";
+}
+
+std::string segmentLetter(int s) {
+  if (s >= 1 && s <= 26) return std::string(1, static_cast<char>('A' + s - 1));
+  if (s >= 27 && s <= 52) return std::string(1, static_cast<char>('a' + s - 27));
+  return "(" + std::to_string(s) + ")";
+}
+
+SegmentDescription describeSegments(const Context& ctx, const std::vector<std::string>& names) {
+  requireProfileLabels(ctx);
+  const Workspace& ws = ctx.ws;
+  const DataNames& dn = ctx.names;
+  const int K = ws.LabelsPrototypes;
+  const int rep = ws.LabelsReplications;
+  auto segmentOfCase = [&](int c) { return K == 1 ? 1 : static_cast<int>(ws.ClassLabels(c, rep)); };
+  std::vector<std::string> wanted = names;
+  if (wanted.empty())
+    for (const Descriptor& d : dn.descriptors) wanted.push_back(d.name);
+  if (wanted.empty())
+    throw CommandError(std::string("There are no descriptor variables to describe the segments by.") + LineBreak +
+                       "Import the data with descriptors (batch: import ... descriptors=NAME,NAME,...), or name " +
+                       "variables of the data (describe vars=NAME,...).");
+  const std::vector<std::string> dataNames = dataVariableNames(ctx);
+  // The segment of every row of the file (0: not among the cases).
+  std::vector<int> segmentOfRow;
+  if (dn.imported)
+    for (const int c : dn.caseOfRow) segmentOfRow.push_back(c >= 1 && c <= ws.NumCases ? segmentOfCase(c) : 0);
+  SegmentDescription out;
+  out.segments = K;
+  out.sizes.assign(static_cast<std::size_t>(K), 0);
+  for (int c = 1; c <= ws.NumCases; ++c) {
+    const int s = segmentOfCase(c);
+    if (s >= 1 && s <= K) ++out.sizes[static_cast<std::size_t>(s - 1)];
+  }
+  for (std::size_t w = 0; w < wanted.size(); ++w) {
+    const std::string& name = wanted[w];
+    if (std::find(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(w), name) !=
+        wanted.begin() + static_cast<std::ptrdiff_t>(w))
+      throw CommandError("The variable \"" + name + "\" is named twice.");
+    Column col;
+    col.name = name;
+    const auto d =
+        std::find_if(dn.descriptors.begin(), dn.descriptors.end(), [&](const Descriptor& x) { return x.name == name; });
+    const auto v = std::find(dataNames.begin(), dataNames.end(), name);
+    if (d != dn.descriptors.end() && d->values.size() == segmentOfRow.size()) {
+      col.label = d->label;
+      col.isText = d->isText();
+      col.texts = &d->texts;
+      col.valueLabels = &d->valueLabels;
+      col.segment = segmentOfRow;
+      col.value = d->values;
+    } else if (v != dataNames.end()) {
+      const auto j = static_cast<std::size_t>(v - dataNames.begin());
+      col.formedSegments = true;
+      if (j < dn.summaries.size()) col.label = dn.summaries[j].label;
+      col.segment.reserve(static_cast<std::size_t>(ws.NumCases));
+      col.value.reserve(static_cast<std::size_t>(ws.NumCases));
+      for (int c = 1; c <= ws.NumCases; ++c) {
+        col.segment.push_back(segmentOfCase(c));
+        col.value.push_back(ws.DataMatrix.row(c)[j]);
+      }
+    } else {
+      throw CommandError("There is no variable \"" + name + "\" to describe the segments by." + LineBreak +
+                         "Name a descriptor variable of the import, or a variable of the data.");
+    }
+    out.variables.push_back(describeColumn(col, K));
+  }
+  return out;
+}
+
+DescriptionRows descriptionSummaryRows(const SegmentDescription& d) {
+  DescriptionRows rows;
+  rows.push_back({text("Variable"), text("Label"), text("Described as"), text("n"), text("Test"), text("Statistic"),
+                  text("df"), text("df 2"), text("p"), text("Effect size"), text("Value"), text("Kruskal-Wallis H"),
+                  text("df"), text("p"), text("Note")});
+  for (const DescribedVariable& v : d.variables) {
+    std::vector<DescriptionCell> r{text(v.name), text(v.label), text(v.categorical ? "categories" : "numbers")};
+    const std::string note = v.formedSegments ? "descriptive only: it formed the segments" : v.refusal;
+    if (!v.refusal.empty()) {
+      r.resize(14);
+      r.push_back(text(note));
+    } else if (v.categorical) {
+      const CategoricalTest& t = v.table;
+      r.insert(r.end(), {number(t.n, 0),
+                         text("chi-square"),
+                         number(t.chiSquare, 2),
+                         number(t.df, 0),
+                         {},
+                         number(t.p, PDecimals),
+                         text("Cramer's V"),
+                         number(t.cramersV, 4),
+                         {},
+                         {},
+                         {},
+                         text(note)});
+    } else {
+      const NumericTest& t = v.numbers;
+      r.insert(r.end(), {number(t.total.n, 0), text("F"), number(t.F, 3), number(t.df1, 0), number(t.df2, 0),
+                         number(t.pF, PDecimals), text("eta squared"), number(t.eta2, 4), number(t.H, 3),
+                         number(t.dfH, 0), number(t.pH, PDecimals), text(note)});
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string descriptionCsvText(const SegmentDescription& d) {
+  std::string out;
+  for (const auto& row : descriptionSummaryRows(d)) out += csvLine(row);
+  for (const DescribedVariable& v : d.variables) {
+    out += "\r\n";
+    if (!v.refusal.empty()) {
+      out += csvLine({text(v.name + ": " + v.refusal + ".")});
+      continue;
+    }
+    for (const auto& row : v.rows) out += csvLine(row);
+  }
+  return out;
+}
+
+std::string descriptionXlsxBytes(const SegmentDescription& d) {
+  std::vector<io::Sheet> sheets;
+  sheets.push_back({"Summary", sheetRows(descriptionSummaryRows(d))});
+  for (const DescribedVariable& v : d.variables) {
+    io::Sheet s{v.name, sheetRows(v.rows)};
+    if (!v.refusal.empty()) s.rows = sheetRows({{text(v.name + ": " + v.refusal + ".")}});
+    sheets.push_back(std::move(s));
+  }
+  try {
+    return io::xlsxBytes(sheets);
+  } catch (const io::XlsxWriteError& e) {
+    throw CommandError(e.what());
+  }
+}
+
+SegmentDescription describeAndList(Context& ctx, const std::vector<std::string>& names) {
+  Shell& sh = ctx.shell;
+  sh.setStatus("Describe segments...");
+  SegmentDescription d = describeSegments(ctx, names);
+  for (const DescribedVariable& v : d.variables) sh.appendLine(v.summary);
+  sh.selectLastLine();
+  sh.setStatus("Done.");
+  return d;
+}
+
+void describeSegmentsClick(Context& ctx) {
+  requireProfileLabels(ctx);
+  std::string all;
+  for (const Descriptor& d : ctx.names.descriptors) all += (all.empty() ? "" : ",") + d.name;
+  const std::string typed = ctx.shell.inputBox(
+      "Describe segments",
+      "Variables to describe, separated by commas (the descriptors, or variables of the data):", all);
+  auto description = std::make_shared<SegmentDescription>(describeAndList(ctx, namesList(typed)));
+  ctx.shell.showSegmentDescription(description);
+}
+
+void saveDescriptionTables(Shell& shell, FileDialog& dialog, const SegmentDescription& d) {
+  const auto choice = chooseSaveFile(shell, dialog, "csv", "*.csv", 1);
+  if (!choice) return;
+  const std::string& path = choice->path;
+  const bool xlsx = path.size() >= 5 && path.compare(path.size() - 5, 5, ".xlsx") == 0;
+  shell.setStatus("Save description tables...");
+  if (writeChosenFile(shell, dialog, *choice, xlsx ? descriptionXlsxBytes(d) : descriptionCsvText(d)))
+    shell.message("Description tables written.");
+  shell.setStatus("Done.");
+}
+
+}  // namespace volmar

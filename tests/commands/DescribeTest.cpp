@@ -1,0 +1,124 @@
+#include "commands/Describe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "commands/Import.h"
+#include "commands/VariablesView.h"
+#include "support/ScriptedShell.h"
+#include "support/TempDir.h"
+
+using namespace volmar;
+using namespace volmar::test;
+
+namespace {
+
+class Describe : public ::testing::Test {
+ protected:
+  std::unique_ptr<Workspace> ws = Workspace::create();
+  ScriptedShell shell;
+  Context ctx{*ws, shell};
+  TempDir dir;
+
+  // Six rows: row 3 lacks x and is left out; row 5 lacks its score and
+  // its brand, and stays. The brand is text although some of its values
+  // are numbers; the score has three values, the age more than twenty.
+  void importSurvey() {
+    std::string csv = "id,x,score,brand,age\n";
+    const char* brands[] = {"Zeta", "10", "Alpha", "Zeta", "", "Alpha", "10", "Zeta"};
+    for (int i = 0; i < 30; ++i)
+      csv += "r" + std::to_string(i + 1) + "," + (i == 2 ? "" : std::to_string(i % 2)) + "," +
+             (i == 4 ? "" : std::to_string(1 + i % 3)) + "," + brands[i % 8] + "," + std::to_string(18 + i * 2) + "\n";
+    shell.openFiles.push_back(dir.write("survey.csv", csv));
+    runCommand(ctx, [&](Context& c) {
+      importClick(c, {}, [&](const SurveyFile&) {
+        ImportOptions o;
+        o.id = "id";
+        o.variables = {"x"};
+        o.descriptors = {"score", "brand", "age"};
+        return std::optional(o);
+      });
+    });
+  }
+
+  // Two segments as a training run would leave them: by the value of x.
+  void segmentByX() {
+    ws->NumPrototypes = ws->LabelsPrototypes = 2;
+    ws->NumReplications = ws->LabelsReplications = 1;
+    for (int c = 1; c <= ws->NumCases; ++c) ws->ClassLabels(c, 1) = static_cast<std::int8_t>(1 + ws->DataMatrix(c, 1));
+    ctx.names.labelledHere = true;
+  }
+};
+
+}  // namespace
+
+TEST_F(Describe, DescriptorsKeptPerRowAndDescribedByKind) {
+  importSurvey();
+  ASSERT_EQ(ws->NumCases, 29) << (shell.messages.empty() ? "" : shell.messages.back());
+  const DataNames& n = ctx.names;
+  ASSERT_EQ(n.descriptors.size(), 3u);
+  const Descriptor& brand = n.descriptors[1];
+  EXPECT_TRUE(brand.isText());
+  EXPECT_EQ(brand.texts, (std::vector<std::string>{"Zeta", "10", "Alpha"}));
+  ASSERT_EQ(brand.values.size(), 30u);
+  EXPECT_EQ(brand.values[1], 2);
+  EXPECT_TRUE(std::isnan(brand.values[4]));
+  EXPECT_TRUE(std::isnan(n.descriptors[0].values[4]));
+  EXPECT_EQ(n.descriptors[0].missing, 1);
+  EXPECT_EQ(n.caseOfRow[4], 4);  // missing a descriptor only: kept
+  EXPECT_EQ(n.caseOfRow[2], 0);
+  const GridCells vars = variablesTableCells(ctx);
+  ASSERT_EQ(vars.size(), 5u);
+  EXPECT_EQ(vars[3][2], "text (describe)");
+  EXPECT_EQ(vars[4][2], "number (describe)");
+
+  // Without segments the command refuses.
+  runCommand(ctx, describeSegmentsClick);
+  EXPECT_EQ(shell.messages.back(),
+            std::string("There are no segments to describe yet.") + LineBreak + "Train (or recall) on the data first.");
+
+  segmentByX();
+  shell.inputs.push_back("");  // the default: every descriptor
+  runCommand(ctx, describeSegmentsClick);
+  ASSERT_EQ(shell.descriptions.size(), 1u) << shell.messages.back();
+  const SegmentDescription& d = *shell.descriptions[0];
+  ASSERT_EQ(d.variables.size(), 3u);
+  EXPECT_EQ(d.sizes, (std::vector<int>{14, 15}));
+  const DescribedVariable& score = d.variables[0];
+  EXPECT_TRUE(score.categorical);  // three values
+  EXPECT_EQ(score.table.n, 28);
+  const DescribedVariable& b = d.variables[1];
+  EXPECT_TRUE(b.categorical);
+  EXPECT_EQ(b.categories, (std::vector<std::string>{"10", "Alpha", "Zeta"}));
+  EXPECT_EQ(b.table.n, 25);
+  const DescribedVariable& age = d.variables[2];
+  EXPECT_FALSE(age.categorical);
+  EXPECT_EQ(age.numbers.total.n, 29);
+  // One line per variable in the list, in the form of the summaries.
+  ASSERT_GE(shell.lines.size(), 3u);
+  EXPECT_EQ(shell.lines[shell.lines.size() - 3].rfind("score: chi-square = ", 0), 0u);
+  EXPECT_EQ(shell.lines[shell.lines.size() - 2].rfind("brand: chi-square = ", 0), 0u);
+  EXPECT_EQ(shell.lines.back().rfind("age: F = ", 0), 0u);
+  // Brand's table: count, column % and residual per category.
+  EXPECT_EQ(b.rows[0][1].shown(), "Segment 1 (A)");
+  EXPECT_EQ(b.rows[1][0].shown(), "10");
+  EXPECT_EQ(b.rows[2][0].shown(), "  column %");
+
+  // A segmentation variable is described as such; an unknown name refused.
+  const SegmentDescription x = describeSegments(ctx, {"x"});
+  EXPECT_TRUE(x.variables[0].formedSegments);
+  EXPECT_NE(x.variables[0].summary.find("(descriptive only: it formed the segments)"), std::string::npos);
+  EXPECT_THROW(describeSegments(ctx, {"height"}), CommandError);
+
+  // New data: the segments held are refused by name.
+  importSurvey();
+  try {
+    describeSegments(ctx, {});
+    ADD_FAILURE() << "segments of earlier data were described";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              std::string("The segments held belong to the data read before;") + LineBreak + "train or recall first.");
+  }
+}
