@@ -59,7 +59,9 @@ enum class MenuItem {
   Stabilityvalues1,    // File > Save > Stability values...
   // What came in.
   Variables1,  // Show > Variables
-  Count_       // not a menu item: the number of items
+  // Stability across solutions.
+  Acrosssolutions1,  // Analysis > Stability > Across solutions...
+  Count_             // not a menu item: the number of items
 };
 
 inline constexpr int MenuItemCount = static_cast<int>(MenuItem::Count_);
