@@ -41,7 +41,7 @@ std::vector<std::string> acrossSolutionsLines(const AcrossSolutions& a) {
   std::vector<std::string> lines;
   lines.push_back(" ");
   lines.push_back("   Stability across solutions, " + std::to_string(a.lower) + " to " + std::to_string(a.upper) +
-                  " segments, each fitted afresh on all cases; SLSA = 1 - H / ln(k)");
+                  " segments, each fitted afresh on all cases; SLSA = 1 - H / ln(k - 1)");
   const auto n = a.labels.empty() ? std::size_t{0} : a.labels.front().size();
   std::vector<int> first(static_cast<std::size_t>(a.lower), 0);
   for (std::size_t c = 0; c < n; ++c) {
