@@ -342,6 +342,14 @@ const std::vector<CommandSpec>& table() {
        "the parts of a split 'stability global' as one study",
        stabilityMerge,
        checkStabilityResults},
+      {"stability across",
+       {},
+       {{"lower", K::Integer}, {"upper", K::Integer}, {"chart", K::Text}, {"replace", K::Choice, {"yes", "no"}}},
+       MenuItem::Acrosssolutions1,
+       MenuItem::Stability1,
+       "Analysis > Stability > Across solutions...",
+       stabilityAcross,
+       checkStabilityResults},
   };
   return t;
 }
@@ -388,6 +396,8 @@ const char* enabledBy(MenuItem item) {
     case MenuItem::Stability1:
     case MenuItem::Globalbootstrap1:
       return "parameters have been accepted ('parameterize')";
+    case MenuItem::Acrosssolutions1:
+      return "a training run has ended ('train')";
     case MenuItem::Segmentsbootstrap1:
       return "a training run of 2 or more prototypes, a recall or a refine has ended";
     default:

@@ -2,6 +2,9 @@
 
 #include "batch/Session.h"
 #include "batch/Renderers.h"
+#include <algorithm>
+
+#include "commands/AcrossSolutions.h"
 #include "commands/SafeFiles.h"
 #include "commands/Stability.h"
 #include "core/NumberReader.h"
@@ -108,6 +111,17 @@ bool stabilityMerge(Session& s, const ScriptLine& l) {
   s.shell().takeStabilityChart();
   if (!s.run([&](Context& ctx) { mergeStabilityParts(ctx, l.arguments); })) return false;
   return saveResults(s, l);
+}
+
+bool stabilityAcross(Session& s, const ScriptLine& l) {
+  if (!resultsCanBeSaved(s, l)) return false;
+  s.shell().takeStabilityChart();
+  const bool ran = s.run([&](Context& ctx) {
+    const int lower = l.has("lower") ? whole(l, "lower") : std::max(ctx.ws.LowerLimit, 2);
+    const int upper = l.has("upper") ? whole(l, "upper") : ctx.ws.UpperLimit;
+    runAcrossSolutions(ctx, lower, upper);
+  });
+  return ran && saveResults(s, l);
 }
 
 std::optional<std::string> checkStabilityGlobal(const ScriptLine& l) {

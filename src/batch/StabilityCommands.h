@@ -15,6 +15,8 @@ namespace volmar::batch {
 bool stabilityGlobal(Session& s, const ScriptLine& l);
 bool stabilitySegments(Session& s, const ScriptLine& l);
 bool stabilityMerge(Session& s, const ScriptLine& l);
+//   stability across [lower=N] [upper=N] [chart=FILE.png|svg|pdf] [replace=yes|no]
+bool stabilityAcross(Session& s, const ScriptLine& l);
 std::optional<std::string> checkStabilityGlobal(const ScriptLine& l);
 std::optional<std::string> checkStabilityResults(const ScriptLine& l);
 

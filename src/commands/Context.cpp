@@ -49,8 +49,8 @@ void mainWindowCreated(Context& ctx) {
   // Segment profiles and their description: once segments exist.
   enableSegmentItems(sh, false);
   // Stability by bootstrap.
-  for (MenuItem item :
-       {MenuItem::Stability1, MenuItem::Globalbootstrap1, MenuItem::Segmentsbootstrap1, MenuItem::Stabilityvalues1})
+  for (MenuItem item : {MenuItem::Stability1, MenuItem::Globalbootstrap1, MenuItem::Segmentsbootstrap1,
+                        MenuItem::Stabilityvalues1, MenuItem::Acrosssolutions1})
     sh.enableMenu(item, false);
   ctx.ws.ParamsEntered = false;
   ctx.ws.UseSubtClus = false;

@@ -61,7 +61,9 @@ enum class MenuItem {
   Variables1,  // Show > Variables
   // Segments described by other variables.
   Describesegments1,  // Analysis > Describe segments...
-  Count_              // not a menu item: the number of items
+  // Stability across solutions.
+  Acrosssolutions1,  // Analysis > Stability > Across solutions...
+  Count_             // not a menu item: the number of items
 };
 
 inline constexpr int MenuItemCount = static_cast<int>(MenuItem::Count_);

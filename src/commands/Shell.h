@@ -51,13 +51,32 @@ struct StabilityBox {
   double minimum = 0, q1 = 0, median = 0, q3 = 0, maximum = 0;
 };
 
+// A segment of one solution in a chart across solutions: its cases, how
+// many of them each segment of the solution before held (empty in the
+// first column), and its stability across solutions.
+struct LayerNode {
+  int cases = 0;
+  std::vector<int> from;
+  double slsa = 0;
+};
+
+// One solution of a chart across solutions: k segments.
+struct LayerColumn {
+  int k = 0;
+  std::vector<LayerNode> nodes;
+};
+
 // The chart of a stability study: a box per number of prototypes or per
-// segment on an axis from 0 to 1.
+// segment on an axis from 0 to 1; or, when `layers` is not empty, the
+// layered chart across solutions (a column per number of segments, a node
+// per segment sized by its cases and shaded by its SLSA, bands by shared
+// cases).
 struct StabilityChart {
   std::string title;
   std::string xLabel;  // what the boxes stand for
   std::string yLabel;  // the measure
   std::vector<StabilityBox> boxes;
+  std::vector<LayerColumn> layers;
 };
 
 // A file open or save dialog component. Its filter position and file name

@@ -158,6 +158,8 @@ class TrainingRun {
     enableSegmentItems(sh_, true);
     // Stability by bootstrap.
     if (ws_.NumPrototypes >= 2) sh_.enableMenu(MenuItem::Segmentsbootstrap1, true);
+    // Stability across solutions: the run's range refitted.
+    sh_.enableMenu(MenuItem::Acrosssolutions1, true);
     if (ws_.KBlocks || ws_.KSamples) sh_.enableMenu(MenuItem::BlockssamplesxPrototypescontingencytable1, true);
     if (ws_.KBlocks) {
       sh_.enableMenu(MenuItem::Crosstabulateblockspairwise1, true);

@@ -1,6 +1,7 @@
 #include "core/Stability.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -87,14 +88,15 @@ BootstrapFitter::BootstrapFitter(const Workspace& source)
 
 BootstrapFitter::~BootstrapFitter() = default;
 
-std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool refine, std::int8_t* labels) {
+std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool refine, std::int8_t* labels,
+                                   bool resample) {
   Workspace& w = *ws_;
   const int n = source_.NumCases;
   const int vars = source_.NumVars;
   w.Rng.setSeed(state);
   // The sample: row i of the fit's data is a drawn case of the source.
   for (int i = 1; i <= n; ++i) {
-    const int c = DrawCase(w);
+    const int c = resample ? DrawCase(w) : i;
     std::copy_n(source_.DataMatrix.row(c), vars, w.DataMatrix.row(i));
   }
   w.NumPrototypes = prototypes;
@@ -129,6 +131,31 @@ std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool ref
     labels[c - 1] = static_cast<std::int8_t>(k);
   }
   return end;
+}
+
+std::vector<SegmentSource> SegmentSources(const std::int8_t* earlier, int earlierSegments, const std::int8_t* later,
+                                          int laterSegments, int n) {
+  std::vector<SegmentSource> out(static_cast<std::size_t>(std::max(laterSegments, 0)));
+  for (SegmentSource& s : out) s.from.assign(static_cast<std::size_t>(std::max(earlierSegments, 0)), 0);
+  for (int c = 0; c < n; ++c) {
+    const int i = earlier[c], j = later[c];
+    if (i < 1 || i > earlierSegments || j < 1 || j > laterSegments) continue;
+    SegmentSource& s = out[static_cast<std::size_t>(j - 1)];
+    ++s.cases;
+    ++s.from[static_cast<std::size_t>(i - 1)];
+  }
+  const double scale = earlierSegments >= 2 ? std::log(static_cast<double>(earlierSegments)) : 1.0;
+  for (SegmentSource& s : out) {
+    if (s.cases == 0) continue;
+    double h = 0;
+    for (int count : s.from)
+      if (count > 0) {
+        const double p = static_cast<double>(count) / s.cases;
+        h -= p * std::log(p);
+      }
+    s.slsa = std::clamp(1.0 - h / scale, 0.0, 1.0);
+  }
+  return out;
 }
 
 }  // namespace volmar

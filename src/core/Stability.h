@@ -30,10 +30,26 @@
 //                        number). It works in a workspace of its own and
 //                        draws exactly BootstrapFitDraws numbers, so the
 //                        state any fit starts from is known beforehand.
-//                        Runs on the calling thread only.
+//                        Runs on the calling thread only. With
+//                        resample = false it trains on the source's cases
+//                        themselves, in their order (the seeding and the
+//                        presentations still draw from the generator).
+//
+//   SegmentSources       how the segments of one solution come from those
+//                        of the solution before it, on the same cases: for
+//                        segment j of the later one, its cases, how many of
+//                        them each segment i of the earlier one held, and
+//                        its stability across solutions
+//                          SLSA_j = 1 - H_j / ln(K),  H_j = -sum_i p_ij ln p_ij
+//                        with p_ij the share of j's cases from segment i and K
+//                        the earlier solution's number of segments (K >= 2).
+//                        H_j lies in [0, ln K], so SLSA_j in [0, 1]: 1 when j
+//                        comes whole from one segment, 0 when it comes evenly
+//                        from all K. A segment without cases has SLSA 0.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/Limits.h"
 #include "core/Workspace.h"
@@ -74,12 +90,23 @@ class BootstrapFitter {
 
   // Labels of the source's cases into labels[0..n-1]; returns the state the
   // generator is left in.
-  std::uint32_t fit(int prototypes, std::uint32_t state, bool refine, std::int8_t* labels);
+  std::uint32_t fit(int prototypes, std::uint32_t state, bool refine, std::int8_t* labels, bool resample = true);
 
  private:
   const Workspace& source_;
   std::unique_ptr<Workspace> ws_;
   std::unique_ptr<detail::PrototypeColumns> columns_;
 };
+
+struct SegmentSource {
+  int cases = 0;
+  std::vector<int> from;  // from[i - 1]: its cases in segment i of the earlier solution
+  double slsa = 0;
+};
+
+// Labels 1..earlierSegments and 1..laterSegments of the same n cases; other
+// labels are not counted. One entry per segment of the later solution.
+std::vector<SegmentSource> SegmentSources(const std::int8_t* earlier, int earlierSegments, const std::int8_t* later,
+                                          int laterSegments, int n);
 
 }  // namespace volmar

@@ -16,6 +16,7 @@
 #include "commands/Recall.h"
 #include "commands/Refine.h"
 #include "commands/SaveFiles.h"
+#include "commands/AcrossSolutions.h"
 #include "commands/Stability.h"
 #include "commands/SubtClus.h"
 #include "commands/Train.h"
@@ -97,6 +98,8 @@ Command commandOf(MenuItem item) {
       return globalStabilityClick;
     case M::Segmentsbootstrap1:
       return segmentStabilityClick;
+    case M::Acrosssolutions1:
+      return acrossSolutionsClick;
     case M::Stabilityvalues1:
       return saveStabilityValuesClick;
     case M::Describesegments1:

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,7 +37,143 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+void paintLayeredChart(QPainter& p, const QRectF& area, const StabilityChart& chart) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillRect(area, Qt::white);
+  const double unit = std::max(6.0, std::min(area.width(), area.height()) / 40.0);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(static_cast<int>(std::lround(unit * 1.15)));
+  QFont titleFont = font;
+  titleFont.setPixelSize(static_cast<int>(std::lround(unit * 1.5)));
+  titleFont.setBold(true);
+  const QFontMetricsF fm(font, p.device());
+  const QFontMetricsF tm(titleFont, p.device());
+
+  // Title on top; the legend of the shades and the column labels
+  // underneath; the columns take the rest.
+  const QRectF titleBox(area.left(), area.top() + unit * 0.5, area.width(), tm.height() * 1.4);
+  p.setPen(Qt::black);
+  p.setFont(titleFont);
+  p.drawText(titleBox, Qt::AlignCenter, text(chart.title));
+  p.setFont(font);
+  const QRectF plot(area.left() + unit * 2, titleBox.bottom() + unit, area.width() - unit * 4,
+                    area.height() - (titleBox.bottom() - area.top()) - unit - fm.height() * 4.6);
+  const int columns = static_cast<int>(chart.layers.size());
+  if (plot.width() <= 0 || plot.height() <= 0 || columns == 0) {
+    p.restore();
+    return;
+  }
+  // A node's shade: dark blue at SLSA 1, nearly white at 0.
+  const auto shade = [](double slsa) {
+    const double s = std::clamp(slsa, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(0.93 - 0.81 * s), static_cast<float>(0.95 - 0.64 * s),
+                            static_cast<float>(0.98 - 0.47 * s));
+  };
+  const double slot = plot.width() / columns;
+  const double nodeWidth = std::min(slot * 0.22, unit * 3);
+  const double gap = unit * 0.8;
+  // Node rectangles, a column at a time; heights by cases on one scale.
+  int most = 0;
+  std::size_t tallest = 1;
+  for (const LayerColumn& c : chart.layers) {
+    int all = 0;
+    for (const LayerNode& n : c.nodes) all += n.cases;
+    most = std::max(most, all);
+    tallest = std::max(tallest, c.nodes.size());
+  }
+  const double scale = most > 0 ? std::max(0.0, plot.height() - gap * static_cast<double>(tallest - 1)) / most : 0.0;
+  std::vector<std::vector<QRectF>> rects;
+  for (int c = 0; c < columns; ++c) {
+    const LayerColumn& col = chart.layers[static_cast<std::size_t>(c)];
+    const double cx = plot.left() + slot * (c + 0.5);
+    double used = 0;
+    for (const LayerNode& n : col.nodes) used += std::max(1.0, n.cases * scale);
+    used += gap * static_cast<double>(col.nodes.empty() ? 0 : col.nodes.size() - 1);
+    double top = plot.top() + (plot.height() - used) / 2;
+    std::vector<QRectF> r;
+    for (const LayerNode& n : col.nodes) {
+      const double h = std::max(1.0, n.cases * scale);
+      r.emplace_back(cx - nodeWidth / 2, top, nodeWidth, h);
+      top += h + gap;
+    }
+    rects.push_back(std::move(r));
+  }
+  // Bands between neighbouring columns, as wide as the shared cases,
+  // stacked in segment order at both ends.
+  for (int c = 1; c < columns; ++c) {
+    const auto& left = rects[static_cast<std::size_t>(c - 1)];
+    const auto& right = rects[static_cast<std::size_t>(c)];
+    const LayerColumn& col = chart.layers[static_cast<std::size_t>(c)];
+    std::vector<double> out(left.size(), 0.0);
+    for (std::size_t j = 0; j < col.nodes.size(); ++j) {
+      double in = 0;
+      const LayerNode& n = col.nodes[j];
+      for (std::size_t i = 0; i < n.from.size() && i < left.size(); ++i) {
+        if (n.from[i] <= 0) continue;
+        const double h = n.from[i] * scale;
+        const QPointF a(left[i].right(), left[i].top() + out[i]);
+        const QPointF b(right[j].left(), right[j].top() + in);
+        const double mid = (a.x() + b.x()) / 2;
+        QPainterPath band(a);
+        band.cubicTo(QPointF(mid, a.y()), QPointF(mid, b.y()), b);
+        band.lineTo(b.x(), b.y() + h);
+        band.cubicTo(QPointF(mid, b.y() + h), QPointF(mid, a.y() + h), QPointF(a.x(), a.y() + h));
+        band.closeSubpath();
+        p.fillPath(band, QColor(120, 140, 170, 90));
+        out[i] += h;
+        in += h;
+      }
+    }
+  }
+  // The nodes, numbered; right of each from the second column on its SLSA.
+  for (int c = 0; c < columns; ++c) {
+    const LayerColumn& col = chart.layers[static_cast<std::size_t>(c)];
+    for (std::size_t j = 0; j < col.nodes.size(); ++j) {
+      const QRectF& r = rects[static_cast<std::size_t>(c)][j];
+      const LayerNode& n = col.nodes[j];
+      const QColor fill = c == 0 ? QColor(0xb0b0b0) : shade(n.slsa);
+      p.fillRect(r, fill);
+      p.setPen(QPen(QColor(0x303030), std::max(1.0, unit / 10)));
+      p.drawRect(r);
+      p.setPen(c == 0 || n.slsa < 0.5 ? Qt::black : Qt::white);
+      if (r.height() >= fm.height() * 0.9) p.drawText(r, Qt::AlignCenter, QString::number(static_cast<int>(j) + 1));
+      if (c > 0 && n.cases > 0) {
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.right() + unit * 0.3, r.center().y() - fm.height() / 2, slot / 2, fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text(formatPicture(n.slsa, "0.00")));
+      }
+    }
+    p.setPen(Qt::black);
+    p.drawText(QRectF(plot.left() + slot * c, plot.bottom() + fm.height() * 0.3, slot, fm.height() * 1.2),
+               Qt::AlignCenter, QStringLiteral("k=%1").arg(col.k));
+  }
+  // The foot: what the columns are, and the shades from SLSA 0 to 1.
+  const double footY = plot.bottom() + fm.height() * 1.7;
+  p.drawText(QRectF(plot.left(), footY, plot.width() / 2, fm.height() * 1.4), Qt::AlignLeft | Qt::AlignVCenter,
+             text(chart.xLabel));
+  const double legendWidth = std::min(plot.width() / 3, unit * 16);
+  const QRectF legend(plot.right() - legendWidth, footY + fm.height() * 0.25, legendWidth, fm.height() * 0.9);
+  for (int s = 0; s < 20; ++s)
+    p.fillRect(
+        QRectF(legend.left() + legend.width() * s / 20, legend.top(), legend.width() / 20 + 0.5, legend.height()),
+        shade((s + 0.5) / 20));
+  p.setPen(QPen(QColor(0x303030), 0));
+  p.drawRect(legend);
+  const QString zero = text(chart.yLabel + " 0");
+  p.drawText(QRectF(legend.left() - fm.horizontalAdvance(zero) - unit * 0.5, legend.top() - fm.height() * 0.2,
+                    fm.horizontalAdvance(zero) + unit * 0.3, fm.height() * 1.3),
+             Qt::AlignRight | Qt::AlignVCenter, zero);
+  p.drawText(QRectF(legend.right() + unit * 0.3, legend.top() - fm.height() * 0.2, unit * 3, fm.height() * 1.3),
+             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("1"));
+  p.restore();
+}
+
 void paintStabilityChart(QPainter& p, const QRectF& area, const StabilityChart& chart) {
+  if (!chart.layers.empty()) {
+    paintLayeredChart(p, area, chart);
+    return;
+  }
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.fillRect(area, Qt::white);

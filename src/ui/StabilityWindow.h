@@ -22,6 +22,12 @@ namespace volmar {
 // a whisker from the minimum to the maximum, a box from the lower to the
 // upper quartile and a line at the median, labelled underneath.
 void paintStabilityChart(QPainter& painter, const QRectF& area, const StabilityChart& chart);
+// The layered chart across solutions (a chart with layers), which
+// paintStabilityChart draws instead of boxes: a column per number of
+// segments, a node per segment (height by cases, shade by SLSA, its number
+// inside, its SLSA beside), bands between neighbouring columns as wide as
+// the cases the two segments share, a legend of the shades.
+void paintLayeredChart(QPainter& painter, const QRectF& area, const StabilityChart& chart);
 
 // The chart drawn at the given size as the bytes of a PNG, SVG or PDF file
 // (by `format`: "png", "svg", "pdf"). Throws std::runtime_error when it

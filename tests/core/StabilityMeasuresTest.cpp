@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -133,4 +134,46 @@ TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
       std::set<int> used(a.begin(), a.end());
       EXPECT_EQ(used.size(), 3u);
     }
+}
+
+// Segments of a later solution traced to the earlier one, worked by hand:
+// SLSA = 1 - H / ln K with H = -sum p ln p over the shares from the K
+// earlier segments.
+TEST(SegmentsAcrossSolutions, SharesAndSlsaOfHandWorkedLabellings) {
+  struct Case {
+    const char* what;
+    std::vector<std::int8_t> earlier, later;
+    int k;
+    std::vector<std::vector<int>> from;  // per later segment
+    std::vector<double> slsa;
+  };
+  const double ln3 = std::log(3.0);
+  const std::vector<Case> cases = {
+      {"a clean split of segment 2",
+       {1, 1, 2, 2, 2, 2},
+       {1, 1, 2, 2, 3, 3},
+       2,
+       {{2, 0}, {0, 2}, {0, 2}},
+       {1.0, 1.0, 1.0}},
+      {"one segment from both evenly, one from one", {1, 1, 2, 2}, {1, 2, 1, 2}, 2, {{1, 1}, {1, 1}}, {0.0, 0.0}},
+      {"three quarters and a quarter; a segment without cases; labels out of range skipped",
+       {1, 1, 1, 2, 3, 3, 0},
+       {1, 1, 1, 1, 2, 2, 1},
+       3,
+       {{3, 1, 0}, {0, 0, 2}, {0, 0, 0}, {0, 0, 0}},
+       {1 - (-(0.75 * std::log(0.75) + 0.25 * std::log(0.25))) / ln3, 1.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int later = static_cast<int>(c.from.size());
+    const auto got = SegmentSources(c.earlier.data(), c.k, c.later.data(), later, static_cast<int>(c.earlier.size()));
+    ASSERT_EQ(got.size(), c.from.size());
+    for (std::size_t j = 0; j < got.size(); ++j) {
+      EXPECT_EQ(got[j].from, c.from[j]) << "segment " << j + 1;
+      int sum = 0;
+      for (int f : c.from[j]) sum += f;
+      EXPECT_EQ(got[j].cases, sum);
+      EXPECT_NEAR(got[j].slsa, c.slsa[j], 1e-12) << "segment " << j + 1;
+    }
+  }
 }

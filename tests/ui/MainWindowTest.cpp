@@ -203,7 +203,7 @@ TEST_F(MainWindow, MenuBarAndSubmenusHoldTheItemsInOrder) {
   // Access letters of the added items are unique in their menus.
   const std::set<M> added = {M::Import1,           M::SegmentswithIDs1, M::Segmentdescription1, M::Stabilityvalues1,
                              M::Refineprototypes1, M::Stability1,       M::Globalbootstrap1,    M::Segmentsbootstrap1,
-                             M::Segmentprofiles1,  M::UserGuide1};
+                             M::Segmentprofiles1,  M::UserGuide1,       M::Acrosssolutions1};
   for (const MenuEntry& e : menuTable()) {
     if (!added.count(e.item)) continue;
     SCOPED_TRACE(e.caption);

@@ -186,3 +186,64 @@ TEST(StabilityInWindow, DialogProgressStopChartAndValuesFile) {
   ASSERT_EQ(charts.size(), 2u);
   for (StabilityWindow* w : charts) w->close();
 }
+
+// Across solutions after a training run of 2..4: the lines in the list
+// and a chart window with a column per number of segments, every column
+// holding all cases, which saves the layered chart.
+TEST(StabilityInWindow, AcrossSolutionsListsSegmentsAndOpensTheLayeredChart) {
+  auto ws = Workspace::create();
+  ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(3));
+  ScriptedPrompter ask;
+  auto win = std::make_unique<TFMain>(*ws, ask);
+  win->show();
+  TempDir dir;
+  ask.dataDialogs.push_back([](TBtnRightDlg& d) {
+    d.Edit2->setText("2");
+    d.OKBtn->click();
+  });
+  ask.openFiles.push_back(dir.write("groups.dat", threeGroups()));
+  win->action(M::Open1)->trigger();
+  ask.paramDialogs.push_back([](TForm1& d) {
+    d.edit(1)->setText("2");
+    d.edit(2)->setText("4");
+    d.edit(3)->setText("5");
+    d.edit(4)->setText("5");
+    d.CheckBox1->setChecked(false);
+    d.Button1->click();
+  });
+  win->action(M::Parameterize1)->trigger();
+  EXPECT_FALSE(win->isReachable(M::Acrosssolutions1));
+  ask.answers.assign(5, Answer::Ok);
+  win->action(M::Run1)->trigger();
+  ASSERT_TRUE(win->isReachable(M::Acrosssolutions1));
+  EXPECT_EQ(win->action(M::Acrosssolutions1)->text(), "&Across solutions...");
+  ask.messages.clear();
+  auto* list = win->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  win->action(M::Acrosssolutions1)->trigger();
+  ASSERT_TRUE(ask.messages.empty()) << ask.messages[0];
+  EXPECT_EQ(list->item(list->count() - 1)->text().left(15), "k=4 segment 4 (");
+  EXPECT_EQ(list->item(list->count() - 10)->text().left(33), "   Stability across solutions, 2 ");
+  const auto charts = chartWindows();
+  ASSERT_EQ(charts.size(), 1u);
+  const StabilityChart& chart = charts[0]->chart1()->chart();
+  ASSERT_EQ(chart.layers.size(), 3u);
+  for (std::size_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(chart.layers[c].k, static_cast<int>(c) + 2);
+    ASSERT_EQ(chart.layers[c].nodes.size(), c + 2);
+    int all = 0;
+    for (const LayerNode& n : chart.layers[c].nodes) {
+      all += n.cases;
+      if (c > 0) {
+        int from = 0;
+        for (int f : n.from) from += f;
+        EXPECT_EQ(from, n.cases);
+      }
+    }
+    EXPECT_EQ(all, 90);
+  }
+  screenshot(charts[0], "across");
+  const std::string svg = stabilityChartBytes(chart, "svg");
+  EXPECT_NE(svg.find("k=3"), std::string::npos);
+  for (StabilityWindow* w : charts) w->close();
+}
