@@ -28,7 +28,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$com
 # Only what the tests need: the test programs and the batch front end.
 cmake --build build-sanitize -j "$(nproc)" --target \
   volmar_core_tests volmar_commands_tests volmar_ui_tests volmar_wm_tests volmar_batch_tests volmar-batch volmar \
-  FuzzDataRows FuzzSubsamples FuzzPrototypes FuzzNumberPictures FuzzBatchScript FuzzCsvImport
+  FuzzDataRows FuzzSubsamples FuzzPrototypes FuzzNumberPictures FuzzBatchScript FuzzCsvImport FuzzReaderAnswer
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -36,7 +36,8 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppr
 # The tests that run volmar-batch under address-space limits ran in the
 # ordinary build (scripts/test.sh runs it first): AddressSanitizer reserves
 # its shadow memory up front, so a program built with it cannot start under
-# such a limit at all.
+# such a limit at all. The bound on an import's peak memory is the ordinary
+# build's too: the sanitizers' shadow memory and quarantine add their own.
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" \
-  -E '^(BatchPrinting\.PrintingShortOfMemoryEndsWithTheMemoryMessage|BatchTrainingRun\.MemoryRunningOutOnAWorkerEndsTheRunWithAMessage)$'
+  -E '^(BatchPrinting\.PrintingShortOfMemoryEndsWithTheMemoryMessage|BatchTrainingRun\.MemoryRunningOutOnAWorkerEndsTheRunWithAMessage|HostileSurveyFiles\.RefusedOrReadInBoundedMemory)$'
 
