@@ -261,6 +261,27 @@ std::string systemReason(const std::string& path, const char* reason) {
 
 }  // namespace
 
+namespace {
+
+// The encoding of a text that starts with `piece` (asked for, or from a byte
+// order mark, else UTF-8); the mark is taken off `piece`.
+TextEncoding startOfText(std::string_view& piece, TextEncoding asked) {
+  const auto starts = [&](std::string_view mark) { return piece.substr(0, mark.size()) == mark; };
+  TextEncoding e = asked;
+  if ((asked == TextEncoding::Detect || asked == TextEncoding::Utf8) && starts(Bom)) {
+    piece.remove_prefix(Bom.size());
+  } else if (asked == TextEncoding::Detect && (starts("\xFF\xFE") || starts("\xFE\xFF"))) {
+    e = starts("\xFF\xFE") ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
+    piece.remove_prefix(2);
+  } else if ((asked == TextEncoding::Utf16LE && starts("\xFF\xFE")) ||
+             (asked == TextEncoding::Utf16BE && starts("\xFE\xFF"))) {
+    piece.remove_prefix(2);
+  }
+  return e == TextEncoding::Detect ? TextEncoding::Utf8 : e;
+}
+
+}  // namespace
+
 char detectSeparator(std::string_view head) {
   constexpr std::size_t Candidates = std::size(CsvSeparators);
   // Fields per record for each candidate, over the first records; and how
@@ -324,8 +345,12 @@ const char* encodingName(TextEncoding e) {
   }
 }
 
-char readCsvText(std::string_view text, char separator, const std::function<bool(const CsvRecord&)>& onRecord) {
-  if (text.substr(0, Bom.size()) == Bom) text.remove_prefix(Bom.size());
+char readCsvText(std::string_view bytes, char separator, const std::function<bool(const CsvRecord&)>& onRecord) {
+  // The same text as a file of these bytes gives.
+  Decoder decoder(startOfText(bytes, TextEncoding::Detect));
+  std::string decoded;
+  decoder.decode(bytes, decoded, true);
+  const std::string_view text = decoded;
   if (separator == 0) separator = detectSeparator(text);
   Parser parser(separator, onRecord);
   const std::string_view rest = feedLines(parser, text);
@@ -367,20 +392,7 @@ CsvFileInfo readCsv(const std::string& path, const CsvReadOptions& options,
     const bool atEnd = n == 0;
     std::string_view piece = bytes;
     if (!decoder) {
-      // The encoding: asked for, or from a byte order mark, else UTF-8.
-      info.encoding = options.encoding;
-      const auto starts = [&](std::string_view mark) { return piece.substr(0, mark.size()) == mark; };
-      const bool utf8 = options.encoding == TextEncoding::Detect || options.encoding == TextEncoding::Utf8;
-      if (utf8 && starts(Bom)) {
-        piece.remove_prefix(Bom.size());
-      } else if (options.encoding == TextEncoding::Detect && (starts("\xFF\xFE") || starts("\xFE\xFF"))) {
-        info.encoding = starts("\xFF\xFE") ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
-        piece.remove_prefix(2);
-      } else if ((options.encoding == TextEncoding::Utf16LE && starts("\xFF\xFE")) ||
-                 (options.encoding == TextEncoding::Utf16BE && starts("\xFE\xFF"))) {
-        piece.remove_prefix(2);
-      }
-      if (info.encoding == TextEncoding::Detect) info.encoding = TextEncoding::Utf8;
+      info.encoding = startOfText(piece, options.encoding);
       decoder = std::make_unique<Decoder>(info.encoding);
     }
     decoder->decode(piece, text, atEnd);

@@ -82,7 +82,7 @@ CsvFileInfo readCsv(const std::string& path, const CsvReadOptions& options,
 char readCsv(const std::string& path, char separator, const std::function<bool(const CsvRecord&)>& onRecord,
              std::size_t limit);
 
-// The same over a text in memory (no file, no size limit).
+// The same over the bytes of a file held in memory (no size limit).
 char readCsvText(std::string_view text, char separator, const std::function<bool(const CsvRecord&)>& onRecord);
 
 // A field as a CSV file writes it: in double quotes (quotes doubled) when
