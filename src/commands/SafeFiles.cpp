@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/FileKind.h"
 #include "commands/Context.h"
 
 namespace volmar {
@@ -39,16 +40,6 @@ std::string shownPath(const std::string& path) {
   throw FileReadError(what + " \"" + shownPath(path) + "\": " + reason, reason);
 }
 
-// What a file that is not a regular one is, in the words `ls` and `file` use.
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  if (S_ISCHR(mode)) return "Is a character device, not a regular file";
-  if (S_ISBLK(mode)) return "Is a block device, not a regular file";
-  if (S_ISFIFO(mode)) return "Is a pipe (FIFO), not a regular file";
-  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
-  return "Is not a regular file";
-}
-
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 }  // namespace
 
@@ -64,7 +55,7 @@ std::string readTextFile(const std::string& path, std::size_t limit) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    failRead("Cannot open file", path, kindOf(st.st_mode));
+    failRead("Cannot open file", path, io::notRegularFileKind(st.st_mode));
   }
   const auto tooLong = [&] {
     ::close(fd);
@@ -388,7 +379,8 @@ void writeFile(const std::string& path, const std::string& contents, bool replac
     if (S_ISDIR(st.st_mode)) fail("Cannot write file", path, EISDIR);
     if (!replace) throw FileExistsError(path);
     if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return writeInto(path, target, st.st_mode, contents);
-    if (!S_ISREG(st.st_mode)) throw FileWriteError("Cannot write file \"" + path + "\": " + kindOf(st.st_mode));
+    if (!S_ISREG(st.st_mode))
+      throw FileWriteError("Cannot write file \"" + path + "\": " + io::notRegularFileKind(st.st_mode));
     // A file the user may not write (read-only, for instance) is refused as
     // writing into it would be, and stays as it is.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) fail("Cannot write file", path, errno);

@@ -51,15 +51,6 @@ const char* describe(Content c) {
   return "";
 }
 
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  if (S_ISCHR(mode)) return "Is a character device, not a regular file";
-  if (S_ISBLK(mode)) return "Is a block device, not a regular file";
-  if (S_ISFIFO(mode)) return "Is a pipe (FIFO), not a regular file";
-  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
-  return "Is not a regular file";
-}
-
 }  // namespace
 
 SurveyFormat formatOfName(const std::string& path) {
@@ -74,7 +65,7 @@ std::optional<std::string> refusedFileKind(const std::string& path) {
   // stat first: opening a pipe or a device could wait or have effects.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "Cannot read file " + name + ": " + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "Cannot read file " + name + ": " + kindOf(st.st_mode);
+  if (!S_ISREG(st.st_mode)) return "Cannot read file " + name + ": " + notRegularFileKind(st.st_mode);
   if (st.st_size == 0) return "The file " + name + " is empty.";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return "Cannot read file " + name + ": " + std::strerror(errno);
@@ -104,6 +95,15 @@ std::optional<std::string> refusedFileKind(const std::string& path) {
       break;
   }
   return std::nullopt;
+}
+
+const char* notRegularFileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISCHR(mode)) return "Is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "Is a block device, not a regular file";
+  if (S_ISFIFO(mode)) return "Is a pipe (FIFO), not a regular file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+  return "Is not a regular file";
 }
 
 }  // namespace volmar::io

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -19,5 +21,9 @@ SurveyFormat formatOfName(const std::string& path);
 // .sav or .dta). The whole message names the file; nothing when the file
 // looks like what its name says.
 std::optional<std::string> refusedFileKind(const std::string& path);
+
+// What a file that is not a regular one is, in the words `ls` and `file`
+// use ("Is a pipe (FIFO), not a regular file"), for messages that name it.
+const char* notRegularFileKind(mode_t mode);
 
 }  // namespace volmar::io
