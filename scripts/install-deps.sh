@@ -17,7 +17,7 @@ packages=(
 # Tools the tests run as they are, without the extras Debian recommends
 # (R alone would bring a compiler tool chain and its manuals).
 lean_packages=(
-  r-base-core r-cran-haven r-cran-readxl
+  r-base-core r-cran-haven r-cran-readxl r-cran-survey
   # the split stability study's tests: a real single-node Slurm, GNU parallel
   slurmctld slurmd slurm-client munge parallel
 )

@@ -64,6 +64,11 @@ struct DataNames {
   std::vector<int> caseOfRow;              // one per row of the file: its case, 0 = left out
   std::vector<VariableSummary> summaries;  // imported: one per data variable
   std::vector<Descriptor> descriptors;     // imported: the variables chosen to describe
+  // The survey weight variable chosen at import ("" = none) and its value
+  // for every row of the file (NaN where the row was left out). The cases'
+  // weights are in the workspace's CaseWeight.
+  std::string weightName;
+  std::vector<double> weights;
   // The class labels held were given to these data by a training run or a
   // recall (not to data read before them).
   bool labelledHere = false;

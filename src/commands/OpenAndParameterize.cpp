@@ -104,6 +104,7 @@ void open1Click(Context& ctx) {
     } else {
       ws.NumCases = rows;
       ws.NumVars = shape.NumVars;
+      ws.Weighted = false;  // plain numbers carry no weights
       applyLayout(ws, shape);
       // Plain numbers: no names, and the case number is the ID. Labels of
       // earlier data say nothing about these cases.

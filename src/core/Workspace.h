@@ -43,6 +43,9 @@ struct WorkspaceSettings {
   bool KSamples = false;
   bool CaseFirst = false;
   bool PairShowsAbsFreq = false;
+  // The cases carry survey weights (CaseWeight); false: every case counts
+  // once, as without weights.
+  bool Weighted = false;
   std::string FirstBlockText;
   std::string SecondBlockText;
   // What the labels in ClassLabels were made with: the number of prototypes
@@ -80,6 +83,8 @@ struct WorkspaceValues : WorkspaceSettings {
   Mat<float, MaxCases, MaxVars, VarStride> DataMatrix;
   Mat<std::int8_t, MaxCases, MaxReplications> ClassLabels;
   Vec<std::int32_t, MaxCases> SubsampleOf;
+  // Case i's survey weight (finite, positive), valid while Weighted.
+  Vec<double, MaxCases> CaseWeight;
 };
 
 // to := from, but of the arrays with a row per case only rows 1..NumCases
@@ -92,6 +97,7 @@ inline void CopyValuesOfCases(WorkspaceValues& to, const WorkspaceValues& from) 
   std::copy(from.DataMatrix.row(1), from.DataMatrix.row(cases) + VarStride, to.DataMatrix.row(1));
   std::copy(from.ClassLabels.row(1), from.ClassLabels.row(cases) + MaxReplications, to.ClassLabels.row(1));
   std::copy(from.SubsampleOf.data(), from.SubsampleOf.data() + cases, to.SubsampleOf.data());
+  if (from.Weighted) std::copy(from.CaseWeight.data(), from.CaseWeight.data() + cases, to.CaseWeight.data());
 }
 
 // The one shared workspace: data, prototypes, graph, labels, fit measures and
