@@ -46,6 +46,7 @@ class Parser {
       if (text.find_first_not_of(" \r\n") == std::string_view::npos) return;
       between_ = false;
       record_.line = line_;
+      if (splitPlain(text)) return;
     }
     if (csv_parse(&p_, text.data(), text.size(), onField, onEnd, this) != text.size())
       throw CsvError("Line " + std::to_string(line_) + " is not valid CSV: " + describe(csv_error(&p_)));
@@ -59,6 +60,32 @@ class Parser {
   }
 
  private:
+  // A record on one line without quotes splits at every separator; the
+  // parser is needed only for quotes (and for a carriage return inside the
+  // line, which it takes as a line end). Most survey exports are such lines,
+  // and splitting them here saves most of the reading time.
+  bool splitPlain(std::string_view text) {
+    std::string_view body = text;
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    // One pass over the bytes: fields are short, so a plain loop beats a
+    // library search per field.
+    const char sep = record_.separator;
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    for (const char* q = p; q != end; ++q)
+      if (*q == '"' || *q == '\r') return false;
+    const char* start = p;
+    for (; p != end; ++p) {
+      if (*p != sep) continue;
+      onField(const_cast<char*>(start), static_cast<std::size_t>(p - start), this);
+      start = p + 1;
+    }
+    onField(const_cast<char*>(start), static_cast<std::size_t>(end - start), this);
+    onEnd(0, this);
+    return true;
+  }
+
   static std::string describe(int error) {
     if (error == CSV_EPARSE) return "a quote inside a field must be written twice, and the field be put in quotes";
     if (error == CSV_ENOMEM || error == CSV_ETOOBIG) return "a field is too long";

@@ -1,5 +1,8 @@
 #include "SavLayout.h"
 
+#include <algorithm>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,18 +11,29 @@
 
 namespace {
 
-// Reads the file in order, with the byte order of the file.
+// Reads the file in order, with the byte order of the file, through a
+// buffer of its own: the walk over compressed data asks for 8 bytes at a
+// time, millions of times.
 class Bytes {
  public:
-  explicit Bytes(const std::string& path) : f_(std::fopen(path.c_str(), "rb"), std::fclose) {}
+  explicit Bytes(const std::string& path)
+      : f_(std::fopen(path.c_str(), "rb"), std::fclose), buf_(std::size_t{1} << 16) {}
   bool open() const { return f_ != nullptr; }
   void setSwapped(bool s) { swapped_ = s; }
 
   // Reads n bytes; false when the file ends first (`got` tells how many came).
   bool read(void* to, std::size_t n, std::size_t* got = nullptr) {
-    const std::size_t k = std::fread(to, 1, n, f_.get());
-    if (got) *got = k;
-    return k == n;
+    auto* out = static_cast<unsigned char*>(to);
+    std::size_t done = 0;
+    while (done < n) {
+      if (pos_ == len_ && !fill()) break;
+      const std::size_t k = std::min(n - done, len_ - pos_);
+      std::memcpy(out + done, buf_.data() + pos_, k);
+      pos_ += k;
+      done += k;
+    }
+    if (got) *got = done;
+    return done == n;
   }
   bool int32(std::int32_t& v) {
     unsigned char b[4];
@@ -28,10 +42,37 @@ class Bytes {
     std::memcpy(&v, b, 4);
     return true;
   }
-  bool skip(long long n) { return n >= 0 && std::fseek(f_.get(), static_cast<long>(n), SEEK_CUR) == 0; }
+  // The offset of the next byte to read, and the size of the file; -1 when
+  // the system cannot tell.
+  long long position() {
+    const long at = std::ftell(f_.get());
+    return at < 0 ? -1 : static_cast<long long>(at) - static_cast<long long>(len_ - pos_);
+  }
+  long long size() {
+    struct stat st {};
+    return ::fstat(::fileno(f_.get()), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  }
+  bool skip(long long n) {
+    if (n < 0) return false;
+    const auto inBuffer = static_cast<long long>(len_ - pos_);
+    if (n <= inBuffer) {
+      pos_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    pos_ = len_ = 0;
+    return std::fseek(f_.get(), static_cast<long>(n - inBuffer), SEEK_CUR) == 0;
+  }
 
  private:
+  bool fill() {
+    pos_ = 0;
+    len_ = std::fread(buf_.data(), 1, buf_.size(), f_.get());
+    return len_ > 0;
+  }
+
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
+  std::vector<unsigned char> buf_;
+  std::size_t pos_ = 0, len_ = 0;
   bool swapped_ = false;
 };
 
@@ -137,14 +178,11 @@ SavLayout savLayout(const std::string& path, long maxCases) {
   bool partial = false;  // the file ends inside an 8-byte unit
   const long long limitSlots = maxCases < (1L << 40) ? (static_cast<long long>(maxCases) + 1) * slots : (1LL << 62);
   if (compression == 0) {
-    std::vector<unsigned char> buf(std::size_t{1} << 16);
-    long long bytes = 0;
-    for (;;) {
-      std::size_t got = 0;
-      in.read(buf.data(), buf.size(), &got);
-      bytes += static_cast<long long>(got);
-      if (got < buf.size() || bytes >= limitSlots * 8) break;
-    }
+    // Uncompressed cases are 8-byte slots to the end of the file: its size
+    // tells how many there are, without reading them.
+    const long long at = in.position(), size = in.size();
+    if (at < 0 || size < at) return out;
+    const long long bytes = std::min(size - at, limitSlots * 8);
     filled = bytes / 8;
     partial = bytes % 8 != 0;
   } else {

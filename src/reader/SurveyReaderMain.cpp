@@ -71,6 +71,7 @@ bool isDateFormat(const char* format) {
 struct Variable {
   std::string name, label, labelSet;
   bool text = false, date = false;
+  bool ranges = false;  // the variable declares missing values or ranges
   long missing = 0;
 };
 
@@ -115,6 +116,7 @@ int onVariable(int index, readstat_variable_t* v, const char* labels, void* ctx)
   var.labelSet = labels ? labels : "";
   var.text = readstat_variable_get_type_class(v) == READSTAT_TYPE_CLASS_STRING;
   var.date = !var.text && isDateFormat(readstat_variable_get_format(v));
+  var.ranges = readstat_variable_get_missing_ranges_count(v) > 0;
   if (static_cast<std::size_t>(index) >= s.vars.size()) s.vars.resize(static_cast<std::size_t>(index) + 1);
   s.vars[static_cast<std::size_t>(index)] = var;
   if (!s.scan) {
@@ -141,6 +143,14 @@ std::string idText(readstat_value_t value, readstat_variable_t* v) {
   return volmar::exactNumberText(readstat_double_value(value));
 }
 
+// readstat_value_is_missing, without asking the variable's declared
+// missing values where it has none: this runs for every value of the file.
+bool isMissing(const State& s, int index, readstat_value_t value, readstat_variable_t* v) {
+  if (value.is_system_missing || value.is_tagged_missing) return true;
+  const auto i = static_cast<std::size_t>(index);
+  return (i >= s.vars.size() || s.vars[i].ranges) && readstat_value_is_defined_missing(value, v);
+}
+
 int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) {
   auto& s = *static_cast<State*>(ctx);
   const int index = readstat_variable_get_index(v);
@@ -150,8 +160,8 @@ int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) 
   }
   if (obs >= s.seenRows) s.seenRows = static_cast<long>(obs) + 1;
   if (s.scan) {
-    if (readstat_value_is_missing(value, v) || (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING &&
-                                                (!readstat_string_value(value) || !*readstat_string_value(value))))
+    if (isMissing(s, index, value, v) || (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING &&
+                                          (!readstat_string_value(value) || !*readstat_string_value(value))))
       ++s.vars[static_cast<std::size_t>(index)].missing;
     return READSTAT_HANDLER_OK;
   }
@@ -161,8 +171,7 @@ int onValue(int obs, readstat_variable_t* v, readstat_value_t value, void* ctx) 
   }
   if (index == s.idColumn) s.id = idText(value, v);
   const int slot = static_cast<std::size_t>(index) < s.slotOf.size() ? s.slotOf[static_cast<std::size_t>(index)] : -1;
-  if (slot >= 0 && readstat_value_type_class(value) == READSTAT_TYPE_CLASS_NUMERIC &&
-      !readstat_value_is_missing(value, v))
+  if (slot >= 0 && readstat_value_type_class(value) == READSTAT_TYPE_CLASS_NUMERIC && !isMissing(s, index, value, v))
     s.row[static_cast<std::size_t>(slot)] = readstat_double_value(value);
   return READSTAT_HANDLER_OK;
 }

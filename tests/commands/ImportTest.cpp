@@ -100,6 +100,13 @@ TEST_F(Import, ReadsEveryShapeOfCsvFile) {
        {{7, 0.5f}, {2, 1}},
        {"A", "B"}},
       {"empty lines and a last line without its end", "id,q1\n\n1,2\n\r\n2,3", {"q1"}, {{2}, {3}}, {"1", "2"}},
+      {"a quoted field whose middle line has no quote",
+       "id,name,q1\n1,\"a\nplain,line\nb\",2\n2,x,3\n",
+       {"q1"},
+       {{2}, {3}},
+       {"1", "2"}},
+      {"carriage returns alone as line ends", "id,q1\r1,2\r2,3\r", {"q1"}, {{2}, {3}}, {"1", "2"}},
+      {"empty fields and a separator at the end", "id;q1;q2;\n1;;2;\n2;3;4;\n", {"q2"}, {{2}, {4}}, {"1", "2"}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
