@@ -1,6 +1,7 @@
 #include "commands/Import.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -93,6 +94,28 @@ class CellReader {
     if (std::fabs(*v) > static_cast<long double>(FLT_MAX)) return Cell::OutOfRange;
     value = static_cast<double>(*v);
     return Cell::Number;
+  }
+
+  // What read() would say of the cell, without its value: most cells are
+  // plain numbers, told apart here without converting them.
+  Cell kind(std::string_view cell) const {
+    const std::string_view t = trimmed(cell);
+    if (codeValues_.empty() && !t.empty() && t.size() <= 64 && t.find(other_) == std::string_view::npos) {
+      char buffer[64];
+      std::size_t n = 0;
+      for (char c : t)
+        if (c != thousands_ || thousands_ == 0) buffer[n++] = c == decimal_ ? '.' : c;
+      if (std::count(t.begin(), t.end(), decimal_) <= 1 && isModestReal(std::string_view(buffer, n))) {
+        // Debug builds (and so the fuzz targets) check it against read().
+        assert([&] {
+          double x = 0;
+          return read(cell, x) == Cell::Number;
+        }());
+        return Cell::Number;
+      }
+    }
+    double ignored = 0;
+    return read(cell, ignored);
   }
 
   // Why a Mark cell is no number, for messages.
@@ -200,8 +223,7 @@ SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextE
         if (++file.rows > MaxFileRows) throw CommandError(tooManyRowsMessage(path));
         for (std::size_t i = 0; i < file.columns; ++i) {
           SurveyVariable& v = file.variables[i];
-          double x = 0;
-          const Cell c = cells->read(r.fields[i], x);
+          const Cell c = cells->kind(r.fields[i]);
           if (c == Cell::Missing) {
             ++v.missing;
             if (!trimmed(r.fields[i]).empty()) v.hasValues = true;

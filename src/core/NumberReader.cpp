@@ -151,6 +151,11 @@ std::optional<long double> parseReal(std::string_view tok) {
 
 bool isRealToken(std::string_view tok) { return decompose(tok).has_value(); }
 
+bool isModestReal(std::string_view tok) {
+  const auto d = decompose(tok);
+  return d && (d->mant == 0 || (!d->lost && d->scale <= 0 && d->scale >= -MaxExactPow10));
+}
+
 bool isIntegerToken(std::string_view tok) {
   std::size_t i = 0;
   if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) ++i;

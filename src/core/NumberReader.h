@@ -83,6 +83,11 @@ std::optional<std::int32_t> parseInteger(std::string_view token);
 // Whether a token follows the real or the integer grammar, whatever its
 // size: a well-formed token that does not convert is out of range.
 bool isRealToken(std::string_view token);
+// Whether parseReal certainly converts the token to a value below 2^64 in
+// size (a token of the real grammar with at most 19 significant digits and
+// no positive power of ten): a quick test for the common case that needs
+// no conversion. False says nothing: parseReal then decides.
+bool isModestReal(std::string_view token);
 bool isIntegerToken(std::string_view token);
 
 // Dialog entries: the same grammars, with leading and trailing blanks
