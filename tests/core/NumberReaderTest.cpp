@@ -164,3 +164,36 @@ TEST(NumberGrammar, ErrorsNameTheLineAndQuoteTheTokenCutTo40Characters) {
     }
   }
 }
+
+TEST(NumberGrammar, TheQuickTestForPlainNumbersNeverContradictsTheConversion) {
+  const struct {
+    const char* token;
+    bool modest;
+  } cases[] = {
+      {"1.5", true},
+      {"-0", true},
+      {"+12", true},
+      {"1e-5", true},
+      {"0e999999", true},
+      {"1e3", false},
+      {"1.2.3", false},
+      {"abc", false},
+      {"", false},
+      {"NA", false},
+      {".", false},
+      {"12345678901234567890", false},
+      {"1234567890123456789", true},
+      {"0.00000000000000000000000000000001", false},
+      {"1.0000000000000000000001", false},
+      {"9e-27", true},
+      {"9e-28", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(isModestReal(c.token), c.modest);
+    if (!c.modest) continue;
+    const auto v = parseReal(c.token);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_LT(std::fabs(*v), 0x1p64L);
+  }
+}
