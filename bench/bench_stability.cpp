@@ -1,10 +1,11 @@
 // The global stability study (bootstrap pairs, adjusted Rand index) on
 // 1453 cases x 11 binary variables with five known segments, N = 2..8,
 // B = 100 pairs (1400 fits), 10 trials, 10 epochs, neighbour update off and
-// on, on one and on two threads; beside it, in the same run, the same
+// on, on one and on two threads, fits refined (the study's default) or not; beside it, in the same run, the same
 // protocol with scikit-learn (bench/stability_sklearn.py: KMeans(n_init=10)
 // on each sample, predict on all cases, adjusted_rand_score), timed by the
-// script itself after its imports. Needs python3-sklearn for the baseline
+// script itself after its imports, with one OpenMP thread and with
+// scikit-learn's default (every core). Needs python3-sklearn for the baseline
 // (benchmark only); without it that benchmark reports an error.
 //
 // The large study: 30000 x 100, N = 2..10, B = 20 (360 fits), and the parts
@@ -98,6 +99,7 @@ void BM_GlobalStability(benchmark::State& state) {
   s.lower = 2;
   s.upper = 8;
   s.pairs = 100;
+  s.refine = state.range(2) != 0;
   for (auto _ : state) {
     ws.Rng.setSeedSource(std::make_unique<FixedSeedSource>(1));
     shell.lines.clear();
@@ -108,11 +110,14 @@ void BM_GlobalStability(benchmark::State& state) {
   state.counters["fits"] = 1400;
 }
 BENCHMARK(BM_GlobalStability)
-    ->ArgNames({"neighbors", "threads"})
-    ->Args({0, 1})
-    ->Args({0, 2})
-    ->Args({1, 1})
-    ->Args({1, 2})
+    ->ArgNames({"neighbors", "threads", "refine"})
+    ->Args({0, 1, 0})
+    ->Args({0, 2, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 2, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 2, 1})
+    ->Args({1, 2, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -129,7 +134,10 @@ void BM_SklearnSameProtocol(benchmark::State& state) {
   const std::string script = std::string(VOLMAR_BENCH_DIR) + "/stability_sklearn.py";
   for (auto _ : state) {
     // Debian's interpreter, which has python3-sklearn (not one of a PATH of its own).
-    const std::string cmd = "/usr/bin/python3 " + script + " " + data + " 2 8 100";
+    // scikit-learn's OpenMP threads: one, or as many as the machine has.
+    const std::string threads =
+        state.range(0) > 0 ? "OMP_NUM_THREADS=" + std::to_string(state.range(0)) + " " : std::string();
+    const std::string cmd = threads + "/usr/bin/python3 " + script + " " + data + " 2 8 100";
     FILE* p = popen(cmd.c_str(), "r");
     char buf[256] = {};
     double seconds = -1;
@@ -142,7 +150,13 @@ void BM_SklearnSameProtocol(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_SklearnSameProtocol)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SklearnSameProtocol)
+    ->ArgNames({"omp_threads"})
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 Workspace& largeWorkspace() {
   static std::unique_ptr<Workspace> ws = [] {

@@ -10,6 +10,8 @@
 #include "commands/StabilityParts.h"
 #include "commands/Train.h"
 #include "core/Parallel.h"
+#include "core/Stability.h"
+#include "support/PlantedData.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
 
@@ -133,6 +135,58 @@ TEST_F(Stability, ThreeSeparatedGroupsAreStableAtThreeSegmentsOnly) {
   EXPECT_TRUE(shell.enabled(MenuItem::Stabilityvalues1));
   EXPECT_GT(shell.progressShown, 0);
   EXPECT_EQ(shell.progressEnded, 1);
+}
+
+TEST_F(Stability, PlantedSegmentsRankFirstInTheDefaultStudyAndItsFitsReachKMeans) {
+  const struct {
+    const char* name;
+    test::Data x;
+    int segments;
+  } cases[] = {
+      {"six Gaussian groups equally far apart", test::equidistantGroups(11, 6, 100, 5), 6},
+      {"binary answers of five segments", test::binaryAnswers(12, 5, 600), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.x.size()), vars = static_cast<int>(c.x[0].size());
+    for (int i = 1; i <= n; ++i)
+      for (int v = 1; v <= vars; ++v)
+        ws->DataMatrix(i, v) =
+            static_cast<float>(c.x[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(v - 1)]);
+    ws->NumCases = n;
+    ws->NumVars = vars;
+    mainWindowCreated(ctx);
+    shell.paramDialogs.push_back([](ParamDialog& d) {
+      d.edits = {"2", "8", "10", "10", "0.3", "2", "1", "1"};
+      d.checkBox1 = false;
+      ASSERT_TRUE(d.ok());
+    });
+    runCommand(ctx, parameterize1Click);
+    // The study as its dialog opens (fits refined), with fewer pairs.
+    StabilityDialog d = stabilityDialogFor(*ws, StabilityKind::Global);
+    ASSERT_TRUE(d.refine);
+    d.pairs = "20";
+    run(readStabilityDialog(d), 0);
+    const auto m = medians();
+    ASSERT_EQ(m.size(), 7u);
+    EXPECT_EQ(std::max_element(m.begin(), m.end()) - m.begin() + 2, c.segments) << testing::PrintToString(m);
+
+    // Each refined fit of the study's fitter, on the whole data, against
+    // k-means with ten restarts: the median ratio of the sums is 1.
+    BootstrapFitter fitter(*ws);
+    std::vector<double> ratios;
+    for (int k : {c.segments - 1, c.segments, c.segments + 1}) {
+      const double kmeans = test::lloydWithRestarts(c.x, k, 5);
+      for (std::uint32_t state = 1; state <= 5; ++state) {
+        std::vector<std::int8_t> labels(static_cast<std::size_t>(n));
+        fitter.fit(k, state, true, labels.data(), false);
+        const std::vector<int> classes(labels.begin(), labels.end());
+        ratios.push_back(test::sumToClassMeans(c.x, classes, k) / kmeans);
+      }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    EXPECT_LE(ratios[ratios.size() / 2], 1.0 + 1e-6);
+  }
 }
 
 TEST_F(Stability, UniformDataHaveNoStableNumberOfSegments) {
