@@ -1,12 +1,15 @@
 // volmar-batch with survey weights: a weight column of 1s gives, line for
 // line and byte for byte, the run without weights (neural gas and on-line
 // k-means with several replications, refinement, recall, the saved files);
-// the weight= refusals stop the script and leave nothing imported.
+// the weight= refusals stop the script and leave nothing imported; the
+// one-segment solution and its sum of distances are R survey's weighted
+// mean and the weighted sum of squares about it.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "BatchProcess.h"
+#include "support/RScript.h"
 
 using namespace volmar::test;
 
@@ -120,4 +123,49 @@ TEST(BatchWeights, RefusedWeightsStopTheScriptWithTheirMessage) {
   EXPECT_TRUE(contains(ok.err, "Left out: 'wt' is the weight.")) << ok.err;
   EXPECT_TRUE(contains(ok.err, "1 case was left out for a missing, zero or negative weight in 'wt'.")) << ok.err;
   EXPECT_TRUE(contains(ok.out, "wt\t\tnumber (weight)\t2\t1\t1.5\t")) << ok.out;
+}
+
+TEST(BatchWeights, OneSegmentIsTheSurveyPackagesWeightedMean) {
+  TempDir dir;
+  std::ostringstream csv;
+  csv << "q1,q2,q3,wt\n";
+  std::uint64_t s = 3;
+  for (int r = 0; r < 200; ++r) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    const int a = static_cast<int>((s >> 33) % 7) + 1, b = static_cast<int>((s >> 40) % 5) + 1;
+    csv << a << "," << b << "," << (a + b) % 6 << "," << 0.25 * static_cast<double>((s >> 50) % 12 + 1) << "\n";
+  }
+  const std::string data = dir.write("w.csv", csv.str());
+  const BatchResult run =
+      runScript(dir,
+                "import " + data + " weight=wt\nparameterize lower=1 upper=1\ntrain\nsave prototypes " +
+                    dir.file("one.pro") + "\n",
+                {"--seed", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string r = runR(dir, R"(
+suppressMessages(library(survey))
+d <- read.csv("w.csv")
+design <- svydesign(ids = ~1, weights = ~wt, data = d)
+m <- coef(svymean(~q1 + q2 + q3, design))
+x <- as.matrix(d[, c("q1", "q2", "q3")])
+ss <- sum(d$wt * rowSums(sweep(x, 2, m)^2))
+cat(sprintf("%.3f", m), "\n")
+cat(sprintf("sum(dist^2) = %.3f", ss), "\n")
+)");
+  const auto lines = splitLines(r);
+  ASSERT_GE(lines.size(), 2u) << r;
+  std::istringstream means(lines[0]), mine(readFile(dir.file("one.pro")));
+  for (int v = 0; v < 3; ++v) {
+    double expected = 0, got = 0;
+    means >> expected;
+    mine >> got;
+    EXPECT_NEAR(got, expected, 1e-3) << "variable " << v + 1;
+  }
+  // The sum is kept as a 32-bit float: equal up to its roundings.
+  const std::string key = "sum(dist^2) = ";
+  const std::size_t at = run.out.find(key);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const double got = std::stod(run.out.substr(at + key.size()));
+  const double expected = std::stod(lines[1].substr(lines[1].find(key) + key.size()));
+  EXPECT_NEAR(got, expected, 1e-5 * expected) << run.out;
 }
