@@ -213,7 +213,7 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   connect(WeightBox, &QComboBox::activated, this, [this] { weightChosen(); });
 
   choose(defaultImportVariables(file, "", {}, file.weightVariable));
-  resize(640, 540);
+  resize(640, 570);
 }
 
 void ImportDialog::carry(const ImportOptions& earlier) {

@@ -11,6 +11,7 @@
 #include "core/Distances.h"
 #include "core/NeuralGas.h"
 #include "core/Refine.h"
+#include "core/SubtractiveClustering.h"
 
 using namespace volmar;
 using namespace volmar::testing;
@@ -255,4 +256,37 @@ TEST(Weights, SingleCaseMovesMoveTheMeansByTheCaseWeight) {
   // Weighted mean of {0, 1, 4 x 3}: 13 / 5.
   EXPECT_FLOAT_EQ(ws->Prototypes(1, 1), 13.0f / 5.0f);
   EXPECT_FLOAT_EQ(ws->Prototypes(2, 1), 10.5f);
+}
+
+// Subtractive clustering's potentials weigh every case: whole weights give
+// the potentials of the repeated cases, weights of 1 the unweighted
+// potentials bit for bit, with the vector kernel and the portable one.
+TEST(Weights, DensityPotentialsCountTheWeights) {
+  for (const bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable kernel" : "vector kernel");
+    usePortablePotentialKernel(portable);
+    auto weighted = MakeWorkspace();
+    auto repeated = MakeWorkspace();
+    FillRandom(*weighted, 300, 5, 31);
+    RepeatByWeight(*weighted, *repeated, 6);
+    ClusterRows rows(*weighted);
+    rows.weigh(*weighted);
+    std::vector<double> pw, pr;
+    subtractivePotentials(rows, 0.7, pw, 2);
+    subtractivePotentials(ClusterRows(*repeated), 0.7, pr, 2);
+    int at = 0;
+    for (int c = 1; c <= weighted->NumCases; ++c) {
+      EXPECT_NEAR(pw[static_cast<std::size_t>(c - 1)], pr[static_cast<std::size_t>(at)],
+                  1e-9 * pr[static_cast<std::size_t>(at)]);
+      at += static_cast<int>(weighted->CaseWeight[c]);
+    }
+    SetUnitWeights(*weighted);
+    ClusterRows unit(*weighted);
+    unit.weigh(*weighted);
+    std::vector<double> pu, pp;
+    subtractivePotentials(unit, 0.7, pu, 2);
+    subtractivePotentials(ClusterRows(*weighted), 0.7, pp, 2);
+    EXPECT_EQ(pu, pp);
+  }
+  usePortablePotentialKernel(false);
 }
