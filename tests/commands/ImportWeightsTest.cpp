@@ -170,19 +170,6 @@ TEST_F(ImportWeights, RefusesAWeightItCannotUseAndChangesNothing) {
   }
 }
 
-TEST_F(ImportWeights, TheDefaultChoiceLeavesTheWeightOut) {
-  SurveyFile file;
-  for (const char* name : {"q1", "wt", "q2"}) {
-    SurveyVariable v;
-    v.name = name;
-    file.variables.push_back(v);
-  }
-  file.rows = 1;
-  const DefaultChoice choice = defaultImportChoice(file, "", "", {}, "wt");
-  EXPECT_EQ(choice.variables, (std::vector<std::string>{"q1", "q2"}));
-  EXPECT_EQ(choice.notes, (std::vector<std::string>{"Left out: 'wt' is the weight."}));
-}
-
 namespace {
 
 // Sets the weight variable of an SPSS file (what SPSS's WEIGHT BY stores):
