@@ -61,6 +61,7 @@ const std::vector<CommandSpec>& table() {
         {"thousands", K::Choice, {"point", "comma"}},
         {"encoding", K::Choice, {"utf-8", "windows-1252", "latin1"}},
         {"subsamples", K::Text, {}, "NAME"},
+        {"weight", K::Text, {}, "NAME"},
         {"kind", K::Choice, {"none", "kblocks"}},
         {"blocksize", K::Integer},
         {"order", K::Choice, {"casefirst", "measfirst"}}},

@@ -114,7 +114,7 @@ std::vector<std::string> listOf(const std::string& text) {
 
 // File > Import...: FILE answers the open dialog, the other answers fill in
 // the import dialog; vars= left out (or "all") takes every numeric variable
-// but the ID and the subsample variable.
+// but the ID, the subsample variable and the weight.
 bool importData(Session& s, const ScriptLine& l) {
   s.shell().answers().openFiles.push_back(l.arguments[0]);
   CsvFormat format;
@@ -132,10 +132,11 @@ bool importData(Session& s, const ScriptLine& l) {
     ImportOptions o;
     o.id = l.answer("id");
     o.subsamples = l.answer("subsamples");
+    o.weight = l.answer("weight");
     if (l.has("missing")) o.missingCodes = listOf(l.answer("missing"));
     const std::string vars = l.answer("vars", "all");
     if (vars == "all") {
-      DefaultChoice choice = defaultImportChoice(file, o.id, o.subsamples, o.missingCodes);
+      DefaultChoice choice = defaultImportChoice(file, o.id, o.subsamples, o.missingCodes, o.weight);
       if (!choice.refusal.empty()) throw CommandError(choice.refusal);
       o.variables = std::move(choice.variables);
       o.notes = std::move(choice.notes);

@@ -1,9 +1,12 @@
 #include "commands/ClassifyingCommands.h"
 
+#include <algorithm>
+
 #include "core/Distances.h"
 #include "core/FitMeasures.h"
 #include "core/NeuralGas.h"
 #include "core/NumberFormat.h"
+#include "core/NumberReader.h"
 
 namespace volmar {
 
@@ -40,7 +43,25 @@ void requireRecallableDistances(const Workspace& ws) {
 std::string sumOfDistancesText(double sum) { return "sum(dist^2) = " + formatPicture(sum, "######.000"); }
 
 std::string classShareLine(const Workspace& ws, int k) {
-  return "class #" + std::to_string(k) + ": " + formatPicture(ClassShare(ws.ClassSize[k], ws.NumCases), "##0.00") + "%";
+  return classShareLine(k, ClassShare(ws.ClassSize[k], ws.NumCases));
+}
+
+std::string classShareLine(int k, float share) {
+  return "class #" + std::to_string(k) + ": " + formatPicture(share, "##0.00") + "%";
+}
+
+std::vector<float> classShares(const Workspace& ws, int r) {
+  if (ws.Weighted) return WeightedClassShares(ws, r);
+  std::vector<float> shares(static_cast<std::size_t>(std::max(ws.NumPrototypes, 0)) + 1, 0.0f);
+  for (int k = 1; k <= ws.NumPrototypes; ++k)
+    shares[static_cast<std::size_t>(k)] = ClassShare(ws.ClassSize[k], ws.NumCases);
+  return shares;
+}
+
+std::string weightedRunLine(const Context& ctx) {
+  if (!ctx.ws.Weighted) return "";
+  return "   Weighted by " + quoteToken(ctx.names.weightName.empty() ? "weight" : ctx.names.weightName) +
+         " (survey weights of " + std::to_string(ctx.ws.NumCases) + " cases).";
 }
 
 }  // namespace volmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "commands/Context.h"
 
@@ -27,5 +28,15 @@ std::string sumOfDistancesText(double sum);
 
 // "class #k: " and the share of class k in percent, "##0.00" and "%".
 std::string classShareLine(const Workspace& ws, int k);
+std::string classShareLine(int k, float share);
+
+// The shares of classes 1..NumPrototypes (entry 0 unused) in column r of
+// the labels, in percent: of the cases (ClassSize must hold column r's
+// counts), or of the total weight when the cases are weighted.
+std::vector<float> classShares(const Workspace& ws, int r);
+
+// The line a weighted run's listing shows, naming the weight variable; ""
+// when the data carry no weights.
+std::string weightedRunLine(const Context& ctx);
 
 }  // namespace volmar

@@ -345,7 +345,14 @@ struct ChosenData {
   std::vector<Moments> moments;  // of every value read, complete case or not
   std::vector<int> lineOfRow;
   std::size_t idBytes = 0;
+  // With a weight variable: every row's weight (NaN where it is missing,
+  // zero, negative or not finite) and how many rows that left out.
+  std::vector<double> rowWeight;
+  int badWeights = 0;
 };
+
+// A usable survey weight: a finite number above 0.
+bool usableWeight(double w) { return w > 0 && std::isfinite(w); }
 
 // Keeps a row's ID within the bound on all IDs' bytes.
 void keepId(ChosenData& d, std::string_view id, const SurveyFile& file, const ImportOptions& o) {
@@ -398,7 +405,7 @@ class TextCodes {
 
 ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
                           const std::vector<std::size_t>& dcols, std::optional<std::size_t> idCol,
-                          std::optional<std::size_t> subCol) {
+                          std::optional<std::size_t> subCol, std::optional<std::size_t> weightCol) {
   ChosenData d;
   d.names.descriptors = emptyDescriptors(file, dcols);
   std::vector<TextCodes> codes(dcols.size());
@@ -465,6 +472,28 @@ ChosenData readCsvColumns(const SurveyFile& file, const ImportOptions& o, const 
                 break;
             }
           }
+          if (weightCol) {
+            const std::string& cell = r.fields[*weightCol];
+            double w = 0;
+            switch (cells.read(cell, w)) {
+              case Cell::Number:
+                break;
+              case Cell::Missing:
+                w = std::numeric_limits<double>::quiet_NaN();
+                break;
+              case Cell::Text:
+              case Cell::Mark:
+                throw CommandError(valueMessage(r.line, o.weight, cell, "is no weight (not a number)"));
+              case Cell::OutOfRange:
+                throw CommandError(valueMessage(r.line, o.weight, cell, "is out of range"));
+            }
+            if (!usableWeight(w)) {
+              complete = false;
+              ++d.badWeights;
+              w = std::numeric_limits<double>::quiet_NaN();
+            }
+            d.rowWeight.push_back(w);
+          }
           std::int32_t group = 0;
           if (subCol) {
             const std::string& cell = r.fields[*subCol];
@@ -522,7 +551,7 @@ SurveyFile scanWithReader(const std::string& path) {
 // case number where CSV names the line.
 ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const std::vector<std::size_t>& cols,
                           const std::vector<std::size_t>& dcols, std::optional<std::size_t> idCol,
-                          std::optional<std::size_t> subCol) {
+                          std::optional<std::size_t> subCol, std::optional<std::size_t> weightCol) {
   // The reader passes numbers only: text descriptors come from CSV files.
   for (std::size_t c : dcols)
     if (!file.variables[c].numeric)
@@ -539,8 +568,12 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
   std::vector<double> codes;
   for (const std::string& c : o.missingCodes)
     if (const auto v = parseRealEntry(c)) codes.push_back(static_cast<double>(*v));
+  // The columns asked for: the data, the descriptors, then the weight and
+  // the subsample variable (the last one).
   std::vector<std::size_t> asked = cols;
   asked.insert(asked.end(), dcols.begin(), dcols.end());
+  const std::size_t weightAt = asked.size();
+  if (weightCol) asked.push_back(*weightCol);
   if (subCol) asked.push_back(*subCol);
   std::string list;
   for (std::size_t c : asked) list += (list.empty() ? "" : ",") + std::to_string(c);
@@ -558,6 +591,18 @@ ChosenData readWithReader(const SurveyFile& file, const ImportOptions& o, const 
     bool complete = true;
     for (std::size_t k = 0; k < asked.size(); ++k) {
       const double v = row[k];
+      if (weightCol && k == weightAt) {
+        // Missing codes mark a missing weight as they mark a missing value.
+        const bool missing = std::isnan(v) || std::find(codes.begin(), codes.end(), v) != codes.end();
+        if (missing || !usableWeight(v)) {
+          complete = false;
+          ++d.badWeights;
+          d.rowWeight.push_back(std::numeric_limits<double>::quiet_NaN());
+        } else {
+          d.rowWeight.push_back(v);
+        }
+        continue;
+      }
       const bool missing = std::isnan(v) || std::find(codes.begin(), codes.end(), v) != codes.end();
       const std::string& name = file.variables[asked[k]].name;
       if (k >= nv && k < nv + nd) {
@@ -672,10 +717,14 @@ bool choosable(const SurveyVariable& v, const std::vector<std::string>& missingC
 }
 
 DefaultChoice defaultImportChoice(const SurveyFile& file, const std::string& id, const std::string& subsamples,
-                                  const std::vector<std::string>& missingCodes) {
+                                  const std::vector<std::string>& missingCodes, const std::string& weight) {
   DefaultChoice choice;
   for (const SurveyVariable& v : file.variables) {
     if (v.name == id || v.name == subsamples) continue;
+    if (!weight.empty() && v.name == weight) {
+      choice.notes.push_back("Left out: " + quoted(v.name) + " is the weight.");
+      continue;
+    }
     const std::string left = "Left out: " + quoted(v.name);
     if (!choosable(v, missingCodes)) {
       if (v.misreadMark)
@@ -702,8 +751,9 @@ DefaultChoice defaultImportChoice(const SurveyFile& file, const std::string& id,
 }
 
 std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id,
-                                                const std::vector<std::string>& missingCodes) {
-  std::vector<std::string> names = defaultImportChoice(file, id, "", missingCodes).variables;
+                                                const std::vector<std::string>& missingCodes,
+                                                const std::string& weight) {
+  std::vector<std::string> names = defaultImportChoice(file, id, "", missingCodes, weight).variables;
   if (static_cast<int>(names.size()) > MaxImportVariables) names.resize(MaxImportVariables);
   return names;
 }
@@ -732,6 +782,9 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     if (name == o.id) throw CommandError(quoted(name) + " is the ID and cannot also be a data variable.");
     if (name == o.subsamples)
       throw CommandError(quoted(name) + " gives the subsamples and cannot also be a data variable.");
+    if (name == o.weight)
+      throw CommandError(quoted(name) + " is the weight and cannot also be a data variable." + LineBreak +
+                         "Take it out of the data, or choose no weight.");
     cols.push_back(c);
   }
   if (static_cast<int>(o.descriptors.size()) > MaxDescriptors)
@@ -750,13 +803,24 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   std::optional<std::size_t> idCol, subCol;
   if (!o.id.empty()) idCol = indexOf(file, o.id);
   if (!o.subsamples.empty()) subCol = indexOf(file, o.subsamples);
+  std::optional<std::size_t> weightCol;
+  if (!o.weight.empty()) {
+    weightCol = indexOf(file, o.weight);
+    const SurveyVariable& wv = file.variables[*weightCol];
+    if (!wv.numeric || wv.type != "number")
+      throw CommandError("The variable " + quoted(o.weight) + " holds " + (wv.type == "date" ? "dates" : "text") +
+                         " and cannot be the weight: survey weights are positive numbers.");
+    if (o.weight == o.id) throw CommandError(quoted(o.weight) + " is the ID and cannot also be the weight.");
+    if (o.weight == o.subsamples)
+      throw CommandError(quoted(o.weight) + " gives the subsamples and cannot also be the weight.");
+  }
   if (o.kBlocks && !subCol.has_value() && (o.blockSize < 1 || o.blockSize > MaxBlocks))
     throw CommandError("The block size must be from 1 to " + std::to_string(MaxBlocks) + ".");
   if (o.kBlocks && subCol) throw CommandError("Data cannot be k-blocks and k-samples at once.");
 
   sh.setStatus("Import data...");
-  ChosenData d = file.format == "CSV" ? readCsvColumns(file, o, cols, dcols, idCol, subCol)
-                                      : readWithReader(file, o, cols, dcols, idCol, subCol);
+  ChosenData d = file.format == "CSV" ? readCsvColumns(file, o, cols, dcols, idCol, subCol, weightCol)
+                                      : readWithReader(file, o, cols, dcols, idCol, subCol, weightCol);
   const int respondentsLeftOut = o.kBlocks ? leaveOutWholeRespondents(d, o.blockSize, o.caseFirst, cols.size()) : 0;
   if (d.rows == 0)
     throw CommandError(std::string("The file holds no data.") + LineBreak +
@@ -796,6 +860,22 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   for (int c = 1; c <= d.complete; ++c) {
     std::copy_n(d.values.data() + static_cast<std::size_t>(c - 1) * cols.size(), cols.size(), ws.DataMatrix.row(c));
     if (subCol) ws.SubsampleOf[c] = d.subsample[static_cast<std::size_t>(c - 1)];
+  }
+  // The weights of the complete cases; the rows left out keep none.
+  ws.Weighted = weightCol.has_value();
+  double totalWeight = 0;
+  if (weightCol) {
+    for (std::size_t row = 0; row < d.names.caseOfRow.size(); ++row) {
+      const int c = d.names.caseOfRow[row];
+      if (c == 0) {
+        d.rowWeight[row] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      ws.CaseWeight[c] = d.rowWeight[row];
+      totalWeight += d.rowWeight[row];
+    }
+    d.names.weightName = o.weight;
+    d.names.weights = std::move(d.rowWeight);
   }
   // Labels of earlier data say nothing about these cases.
   d.names.earlierLabels = ws.LabelsPrototypes >= 1 || ctx.names.earlierLabels;
@@ -838,6 +918,13 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
       most += (most.empty() ? "" : ", ") + d.names.variables[order[k]] + " (" +
               std::to_string(d.missingPerVariable[order[k]]) + ")";
     if (!most.empty()) report += LineBreak + std::string("Missing most often: ") + most + ".";
+  }
+  if (weightCol) {
+    if (d.badWeights > 0)
+      report += LineBreak + plural(d.badWeights, "case was", "cases were") +
+                " left out for a missing, zero or negative weight in " + quoted(o.weight) + ".";
+    report += LineBreak + std::string("The data are weighted by ") + quoted(o.weight) + " (sum of weights " +
+              formatGeneral(totalWeight) + ").";
   }
   if (respondentsLeftOut > 0)
     report += LineBreak + std::string("Blocks of ") + std::to_string(o.blockSize) + ": " +

@@ -46,6 +46,8 @@ struct SurveyFile {
   io::TextEncoding encoding = io::TextEncoding::Utf8;         // CSV: the text's encoding
   io::TextEncoding askedEncoding = io::TextEncoding::Detect;  // CSV: as the format said
   std::size_t columns = 0;                                    // CSV: fields of every line
+  // SPSS: the file's own weight variable (its weight-by setting), "" none.
+  std::string weightVariable;
   // What the reading changed and the report says: the encoding detected,
   // names made unique, empty columns at the end left out.
   std::vector<std::string> notes;
@@ -76,6 +78,9 @@ struct ImportOptions {
   std::vector<std::string> descriptors;
   std::vector<std::string> missingCodes;
   std::string subsamples;  // k-samples: the subsample variable
+  // The survey weight variable ("" = none): numeric, not a data variable;
+  // a row whose weight is missing, zero, negative or not finite is left out.
+  std::string weight;
   bool kBlocks = false;
   int blockSize = 1;
   bool caseFirst = true;
@@ -90,8 +95,8 @@ struct ImportOptions {
 // text it holds is one of the codes.
 bool choosable(const SurveyVariable& v, const std::vector<std::string>& missingCodes);
 
-// The default choice: every variable that can be data but the ID and the
-// subsample variable, with a report line for each one left out (holding
+// The default choice: every variable that can be data but the ID, the
+// subsample variable and the weight (a note says it was left out), with a report line for each one left out (holding
 // text, or no values). More than MaxImportVariables candidates give no
 // choice but `refusal`, which says how to choose.
 struct DefaultChoice {
@@ -100,12 +105,13 @@ struct DefaultChoice {
   std::string refusal;
 };
 DefaultChoice defaultImportChoice(const SurveyFile& file, const std::string& id, const std::string& subsamples,
-                                  const std::vector<std::string>& missingCodes);
+                                  const std::vector<std::string>& missingCodes, const std::string& weight = "");
 
 // The import dialog's ticks: the default choice's variables, or the first
 // MaxImportVariables candidates when there are more.
 std::vector<std::string> defaultImportVariables(const SurveyFile& file, const std::string& id,
-                                                const std::vector<std::string>& missingCodes = {});
+                                                const std::vector<std::string>& missingCodes = {},
+                                                const std::string& weight = "");
 
 // Reads the header and every row of a survey file to list its variables.
 // Throws CommandError with the reason when the file cannot be read.

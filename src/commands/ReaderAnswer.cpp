@@ -65,6 +65,7 @@ SurveyFile parseScanAnswer(std::string_view answer, const std::string& path) {
   SurveyFile file;
   file.path = path;
   bool ended = false;
+  long long weightIndex = -1;
   for (std::string_view rest = answer; !rest.empty() && !ended;) {
     const std::size_t nl = rest.find('\n');
     if (nl == std::string_view::npos) break;  // a line without its end is not whole
@@ -93,11 +94,15 @@ SurveyFile parseScanAnswer(std::string_view answer, const std::string& path) {
       if (i && value && *i >= 0 && static_cast<std::size_t>(*i) < file.variables.size())
         file.variables[static_cast<std::size_t>(*i)].valueLabels.emplace_back(static_cast<double>(*value),
                                                                               std::string(f[3]));
+    } else if (f[0] == "weight" && f.size() == 2) {
+      weightIndex = parseInteger(f[1]).value_or(-1);
     } else if (line == "end") {
       ended = true;
     }
   }
   if (!ended) throw CommandError(incomplete(path));
+  if (weightIndex >= 0 && static_cast<std::size_t>(weightIndex) < file.variables.size())
+    file.weightVariable = file.variables[static_cast<std::size_t>(weightIndex)].name;
   // A header that counts more cases than the data hold: the file was cut
   // at a case's end (zlib files, whose data are only counted by reading).
   if (file.headerRows > file.rows)

@@ -31,7 +31,8 @@ void recallClick(Context& ctx) {
   checkRecallable(ws);
   alignPrototypesWithData(ctx, needsDataPrototypes("Recall"));
   const int n = ws.NumPrototypes;
-  ws.SumDist[n] = SumOfMinDistances(ws);
+  if (ws.Weighted) sh.appendLine(weightedRunLine(ctx));
+  ws.SumDist[n] = FitSumOfMinDistances(ws);
   sh.appendLine(sumOfDistancesText(ws.SumDist[n]));
   sh.selectLastLine();
   sh.repaintList();
@@ -55,8 +56,9 @@ void recallClick(Context& ctx) {
   sh.appendLine(" ");
   sh.appendLine("   Recall:");
   sh.appendLine("   Size of classes:");
+  const std::vector<float> shares = classShares(ws, 1);
   for (int k = 1; k <= n; ++k) {
-    sh.appendLine(classShareLine(ws, k));
+    sh.appendLine(classShareLine(k, shares[static_cast<std::size_t>(k)]));
     sh.selectLastLine();
     sh.repaintList();
   }

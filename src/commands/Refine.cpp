@@ -35,10 +35,25 @@ int threadCount() {
 }
 
 // The sum of distances as the training keeps it: added in case order in a
-// 32-bit float.
-float trainingSum(const std::vector<double>& dist) {
+// 32-bit float, each distance times its case's weight when the cases are
+// weighted.
+float trainingSum(const Workspace& ws, const std::vector<double>& dist) {
   float sum = 0.0f;
-  for (double d : dist) sum = SumToFloat(sum, d);
+  if (ws.Weighted)
+    for (std::size_t c = 0; c < dist.size(); ++c)
+      sum = SumToFloat(sum, ws.CaseWeight[static_cast<int>(c) + 1] * dist[c]);
+  else
+    for (double d : dist) sum = SumToFloat(sum, d);
+  return sum;
+}
+
+// The same sum in double.
+double exactSum(const Workspace& ws, const std::vector<double>& dist) {
+  double sum = 0;
+  if (ws.Weighted)
+    for (std::size_t c = 0; c < dist.size(); ++c) sum += ws.CaseWeight[static_cast<int>(c) + 1] * dist[c];
+  else
+    for (double d : dist) sum += d;
   return sum;
 }
 
@@ -126,10 +141,10 @@ std::vector<Refined> refineEach(Workspace& ws, const std::vector<std::vector<std
       const int inner = r > reps - workers + 1 ? threads : 1;
       RefineResult result = RefinePrototypes(w, limit, inner, [&](const RefineStep& step) {
         if (stop.load()) throw CommandStopped();
-        if (step.kind == RefineStep::Start) one.start = trainingSum(step.dist);
+        if (step.kind == RefineStep::Start) one.start = trainingSum(w, step.dist);
       });
-      one.end = trainingSum(result.dist);
-      for (double d : result.dist) one.exact += d;
+      one.end = trainingSum(w, result.dist);
+      one.exact = exactSum(w, result.dist);
       one.iterations = result.iterations;
       one.settled = result.settled;
       one.labels = std::move(result.labels);
@@ -192,7 +207,8 @@ void showSolution(Context& ctx, const std::vector<std::int8_t>& labels, float su
   sh.refreshChart();
   sh.appendLine(" ");
   sh.appendLine("   Size of classes:");
-  for (int k = 1; k <= n; ++k) sh.appendLine(classShareLine(ws, k));
+  const std::vector<float> shares = classShares(ws, column);
+  for (int k = 1; k <= n; ++k) sh.appendLine(classShareLine(k, shares[static_cast<std::size_t>(k)]));
 }
 
 // Refines every replication, keeps the one with the smallest sum (the
@@ -206,6 +222,7 @@ void refineAll(Context& ctx, const std::vector<std::vector<std::int8_t>>& column
   const int n = ws.NumPrototypes;
   const int nv = ws.NumVars;
   sh.appendLine("Refine prototypes (batch k-means), every replication:");
+  if (ws.Weighted) sh.appendLine(weightedRunLine(ctx));
   sh.selectLastLine();
   sh.repaintList();
   std::vector<Refined> all = refineEach(ws, columns, limit, threads, ctx.stopRequested);
@@ -291,6 +308,7 @@ void refineClick(Context& ctx) {
     return;
   }
   sh.appendLine("Refine prototypes (batch k-means):");
+  if (ws.Weighted) sh.appendLine(weightedRunLine(ctx));
   // Stopped, the prototypes go back to where they were: the refinement's
   // steps in between are no solution of their own.
   std::vector<float> before;
@@ -303,7 +321,7 @@ void refineClick(Context& ctx) {
   try {
     refined = RefinePrototypes(ws, *limit, threads, [&](const RefineStep& step) {
       if (ctx.stopRequested.load()) throw CommandStopped();
-      const std::string sum = sumOfDistancesText(trainingSum(step.dist));
+      const std::string sum = sumOfDistancesText(trainingSum(ws, step.dist));
       switch (step.kind) {
         case RefineStep::Start:
           sh.appendLine("   start: " + sum);
@@ -345,7 +363,7 @@ void refineClick(Context& ctx) {
   const int done = result.iterations;
   const bool settled = result.settled;
 
-  showSolution(ctx, labels, trainingSum(dist));
+  showSolution(ctx, labels, trainingSum(ws, dist));
   sh.appendLine(settled ? "Converged after " + std::to_string(done) + " iterations."
                         : "Stopped after " + std::to_string(done) + " iterations, not converged.");
   sh.selectLastLine();

@@ -40,7 +40,9 @@ void SubtClus(Context& ctx, int K) {
     throw CommandError("'" + text + "' is not a valid floating point value");
   sh.setBusyCursor(true);
 
-  const ClusterRows rows(ws);
+  ClusterRows rows(ws);
+  // Weighted cases: a case of weight w counts as w cases in every density.
+  if (ws.Weighted) rows.weigh(ws);
   std::vector<double> potential;
   subtractivePotentials(rows, alpha, potential, EngineThreads());
   int firstSpent = 0;  // first centre chosen with no potential left

@@ -78,6 +78,7 @@ class TrainingRun {
     sh_.clearLines();
     tmax_ = *ScheduleLength(ws_.NumCases, ws_.NumEpochs);
     sh_.setStatus("Training under way...");
+    if (ws_.Weighted) sh_.appendLine(weightedRunLine(ctx_));
     sh_.setChartTitle("Sum of distances (bars), wSSI (line)");
     sh_.setChartFoot("# of classes (prototypes)");
     sh_.clearSeries(Series::Bars);

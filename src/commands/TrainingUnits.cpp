@@ -96,8 +96,8 @@ class UnitRun {
   }
 
   void mean() {
-    for (int v = 1; v <= ws_.NumVars; ++v) ws_.Prototypes(1, v) = ColumnMean(ws_, v);
-    ws_.SumDist[1] = SumOfMinDistances(ws_);
+    for (int v = 1; v <= ws_.NumVars; ++v) ws_.Prototypes(1, v) = FitColumnMean(ws_, v);
+    ws_.SumDist[1] = FitSumOfMinDistances(ws_);
     sh_.appendLine(sumOfDistancesText(ws_.SumDist[1]));
     chartResult(1);
     chartWssi(1);
@@ -129,15 +129,15 @@ class UnitRun {
     bool seeded = false;
     if (ws_.UseSubtClus) {
       SubtClus(ctx_, n);
-      ws_.SumDist[n] = SumOfMinDistances(ws_);
+      ws_.SumDist[n] = FitSumOfMinDistances(ws_);
       sh_.appendLine(sumOfDistancesText(ws_.SumDist[n]));
       copyRows(ws_.BestStart, ws_.Prototypes, n, ws_.NumVars);
       seeded = true;
     }
     for (int trial = 1; trial <= ws_.NumTrials; ++trial) {
       stopPoint();
-      RandomSeed(ws_, n);
-      const double d = SumOfMinDistances(ws_);
+      FitRandomSeed(ws_, n);
+      const double d = FitSumOfMinDistances(ws_);
       // The first trial is always taken, however large its sum.
       if (d < ws_.SumDist[n] || !seeded) {
         ws_.SumDist[n] = d;
@@ -155,12 +155,17 @@ class UnitRun {
     sh_.appendLine(" ");
     sh_.appendLine("   Training:");
     LearningState st = StartLearning(ws_, tmax_);
+    // Survey weights scale the steps: each case's weight over the mean.
+    const std::vector<double> relative = ws_.Weighted ? RelativeWeights(ws_) : std::vector<double>{};
     sh_.setStatus("Update...");
     for (int e = 1; e <= ws_.NumEpochs; ++e) {
       stopPoint();
       if (ws_.NeighborUpdate) sh_.setStatus("Refresh adjacency matrix...");
-      PresentCases(ws_, st, ws_.NumCases);
-      ws_.SumDist[n] = SumOfMinDistances(ws_);
+      if (ws_.Weighted)
+        PresentWeightedCases(ws_, st, ws_.NumCases, relative);
+      else
+        PresentCases(ws_, st, ws_.NumCases);
+      ws_.SumDist[n] = FitSumOfMinDistances(ws_);
       sh_.appendLine("epoch #: " + std::to_string(e) + " | " + sumOfDistancesText(ws_.SumDist[n]));
       sh_.selectLastLine();
       sh_.repaintList();
@@ -174,8 +179,9 @@ class UnitRun {
     Classify(ws_, r);
     CountClassSizes(ws_, r);
     sh_.appendLine("   Size of classes:");
+    const std::vector<float> shares = classShares(ws_, r);
     for (int k = 1; k <= n; ++k) {
-      sh_.appendLine(classShareLine(ws_, k));
+      sh_.appendLine(classShareLine(k, shares[static_cast<std::size_t>(k)]));
       sh_.selectLastLine();
     }
   }

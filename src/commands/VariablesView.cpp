@@ -49,6 +49,24 @@ GridCells variablesTableCells(const Context& ctx) {
                        number(numbers && n > 1 ? std::sqrt(m2 / (n - 1)) : none), number(numbers ? lo : none),
                        number(numbers ? hi : none), std::to_string(d.valueLabels.size())});
     }
+    // The survey weight, over the cases it weights (the rows kept).
+    if (ws.Weighted && !names.weightName.empty()) {
+      int n = 0;
+      double mean = 0, m2 = 0, lo = NAN, hi = NAN;
+      for (const double w : names.weights) {
+        if (std::isnan(w)) continue;
+        ++n;
+        const double delta = w - mean;
+        mean += delta / n;
+        m2 += delta * (w - mean);
+        if (n == 1 || w < lo) lo = w;
+        if (n == 1 || w > hi) hi = w;
+      }
+      const int left = static_cast<int>(names.weights.size()) - n;
+      cells.push_back({names.weightName, "", WeightRowType, std::to_string(n), std::to_string(left),
+                       number(n > 0 ? mean : NAN), number(n > 1 ? std::sqrt(m2 / (n - 1)) : NAN), number(lo),
+                       number(hi), "0"});
+    }
     return cells;
   }
   // Opened data: every case is complete.

@@ -14,7 +14,11 @@ inline constexpr const char* VariablesCaption = "Variables";
 // minimum, maximum and the number of value labels. An imported file's
 // counts are over every row of the file; opened data have names "1", "2",
 // ... and no missing values. Blank where a number cannot be given.
+// Weighted data end in a row for the weight variable, of this type, over
+// the cases it weights (missing: the rows of the file left out).
 GridCells variablesTableCells(const Context& ctx);
+
+inline constexpr const char* WeightRowType = "number (weight)";
 
 // The table as a CSV file (comma-separated, fields quoted where needed,
 // CR LF line ends).

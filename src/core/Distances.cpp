@@ -420,6 +420,90 @@ void RandomSeed(Workspace& ws, int n) {
   }
 }
 
+float WeightedSumOfMinDistances(Workspace& ws) {
+  if (ws.NumPrototypes < 1) return 0.0f;
+  thread_local std::vector<double> winnerDist;
+  winnerDist.resize(static_cast<std::size_t>(std::max(ws.NumCases, 0)) + 1);
+  double* dist = winnerDist.data();
+  forEachNearest(ws, [dist](int c, int, double d) { dist[c] = d; });
+  // In case order, as the plain sum: w_c * d_c is d_c itself for a weight of 1.
+  float sum = 0.0f;
+  for (int c = 1; c <= ws.NumCases; ++c) sum = SumToFloat(sum, ws.CaseWeight[c] * dist[c]);
+  return sum;
+}
+
+float WeightedColumnMean(const Workspace& ws, int v) {
+  if (ws.NumCases < 1) return 0.0f;
+  float sum = 0.0f;
+  double total = 0;
+  for (int c = 1; c <= ws.NumCases; ++c) {
+    const double w = ws.CaseWeight[c];
+    sum = SumToFloat(sum, w * static_cast<double>(ws.DataMatrix(c, v)));
+    total += w;
+  }
+  return sum / static_cast<float>(total);
+}
+
+std::vector<float> WeightedClassShares(const Workspace& ws, int r) {
+  const int n = ws.NumPrototypes;
+  std::vector<double> weight(static_cast<std::size_t>(std::max(n, 0)) + 1, 0.0);
+  double total = 0;
+  for (int c = 1; c <= ws.NumCases; ++c) {
+    const double w = ws.CaseWeight[c];
+    total += w;
+    const int label = ws.ClassLabels(c, r);
+    if (label >= 1 && label <= n) weight[static_cast<std::size_t>(label)] += w;
+  }
+  std::vector<float> share(weight.size(), 0.0f);
+  if (!(total > 0)) return share;
+  for (std::size_t k = 1; k < weight.size(); ++k)
+    share[k] = static_cast<float>(static_cast<long double>(weight[k]) * 100 / static_cast<long double>(total));
+  return share;
+}
+
+std::vector<double> CumulativeWeights(const Workspace& ws) {
+  std::vector<double> cumulative(static_cast<std::size_t>(std::max(ws.NumCases, 0)) + 1, 0.0);
+  for (int c = 1; c <= ws.NumCases; ++c)
+    cumulative[static_cast<std::size_t>(c)] = cumulative[static_cast<std::size_t>(c - 1)] + ws.CaseWeight[c];
+  return cumulative;
+}
+
+int DrawWeightedCase(Workspace& ws, const std::vector<double>& cumulative) {
+  const double u = ws.Rng.next();
+  const int n = std::max(ws.NumCases, 1);
+  if (cumulative.size() < 2) return 1;
+  const double t = u * cumulative.back();
+  // The first case whose stretch reaches t. With weights of 1 the stretch of
+  // case c is (c - 1, c], and u * n + 0.5 rounds to c inside it; on an
+  // integer t = c both ways give the even one of c and c + 1.
+  const auto at = std::lower_bound(cumulative.begin() + 1, cumulative.end(), t);
+  int c = static_cast<int>(at - cumulative.begin());
+  if (at != cumulative.end() && *at == t && c % 2 == 1) ++c;
+  return std::clamp(c, 1, n);
+}
+
+void WeightedRandomSeed(Workspace& ws, int n) {
+  if (ws.NumCases < 1) return;
+  const std::vector<double> cumulative = CumulativeWeights(ws);
+  for (int i = 1; i <= n; ++i) {
+    const int c = DrawWeightedCase(ws, cumulative);
+    std::copy(ws.DataMatrix.row(c), ws.DataMatrix.row(c) + ws.NumVars, ws.Prototypes.row(i));
+  }
+}
+
+float FitSumOfMinDistances(Workspace& ws) {
+  return ws.Weighted ? WeightedSumOfMinDistances(ws) : SumOfMinDistances(ws);
+}
+
+float FitColumnMean(const Workspace& ws, int v) { return ws.Weighted ? WeightedColumnMean(ws, v) : ColumnMean(ws, v); }
+
+void FitRandomSeed(Workspace& ws, int n) {
+  if (ws.Weighted)
+    WeightedRandomSeed(ws, n);
+  else
+    RandomSeed(ws, n);
+}
+
 float ColumnMean(const Workspace& ws, int v) {
   if (ws.NumCases < 1) return 0.0f;  // no cases: no mean, and no 0 / 0
   float sum = 0.0f;

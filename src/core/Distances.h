@@ -31,6 +31,33 @@
 //                              shared generator: nearest integer to u*n + 0.5
 //                              (halves to even); the draw u = 0, which would
 //                              give case 0, gives case 1.
+//
+// Survey weights (ws.Weighted, CaseWeight): the routines above count every
+// case once. Their weighted counterparts below reduce to them bit for bit
+// when every weight is 1 (a product with 1.0 is exact, and the draws are
+// the same):
+//   WeightedSumOfMinDistances(ws)
+//                              sum over the cases of w_c times the distance to
+//                              the nearest prototype, kept as a 32-bit float as
+//                              SumOfMinDistances keeps it; the sum the data
+//                              would give with each case repeated w_c times.
+//   WeightedColumnMean(ws, v)  sum of w_c x_cv (32-bit float as ColumnMean)
+//                              over the sum of the weights.
+//   WeightedClassShares(ws, r) percent of the total weight in each class of
+//                              column r, 1..NumPrototypes (entry 0 unused), as
+//                              ClassShare forms it from the weight sums.
+//   CumulativeWeights(ws)      C[c] = w_1 + ... + w_c for c = 0..NumCases.
+//   DrawWeightedCase(ws, C)    one draw u of the shared generator (as DrawCase)
+//                              taken to the case whose stretch of the total
+//                              weight holds t = u * C[NumCases]: the first c
+//                              with C[c] >= t; a t on the boundary of two cases
+//                              goes to the even-numbered one, as DrawCase
+//                              rounds halves to even, and t = 0 to case 1.
+//   WeightedRandomSeed(ws, n)  prototypes 1..n := cases drawn by weight.
+//   FitSumOfMinDistances(ws), FitColumnMean(ws, v), FitRandomSeed(ws, n)
+//                              the weighted routine when ws.Weighted, else the
+//                              plain one: what training and recall call.
+//
 //   DistanceBeyondLimit(ws, n, move)
 //                              a squared Euclidean distance of at least
 //                              DistanceLimit (less a small margin) that the
@@ -53,6 +80,7 @@
 // (added in case order afterwards) and Dist are those of the serial loop.
 
 #include <optional>
+#include <vector>
 
 #include "core/Workspace.h"
 
@@ -72,6 +100,17 @@ void RandomSeed(Workspace& ws, int n);
 float ColumnMean(const Workspace& ws, int v);
 
 int DrawCase(Workspace& ws);
+
+float WeightedSumOfMinDistances(Workspace& ws);
+float WeightedColumnMean(const Workspace& ws, int v);
+std::vector<float> WeightedClassShares(const Workspace& ws, int r);
+std::vector<double> CumulativeWeights(const Workspace& ws);
+int DrawWeightedCase(Workspace& ws, const std::vector<double>& cumulative);
+void WeightedRandomSeed(Workspace& ws, int n);
+
+float FitSumOfMinDistances(Workspace& ws);
+float FitColumnMean(const Workspace& ws, int v);
+void FitRandomSeed(Workspace& ws, int n);
 std::optional<double> DistanceBeyondLimit(const Workspace& ws, int numPrototypes, bool prototypesMove);
 bool DistancesInRange(const Workspace& ws, int numPrototypes, bool prototypesMove);
 

@@ -279,7 +279,25 @@ VOLMAR_VECTOR_CLONES void moveOne(PrototypeColumns& p, const float* x, double fa
 
 }  // namespace
 
-void PresentCases(Workspace& ws, LearningState& st, int count) {
+namespace {
+
+// A survey weight's step: the factor f of the unweighted step times the
+// case's weight relative to the mean weight. A weight above the mean may
+// not carry the prototype past the case: such a step stops at factor 1 (or
+// at f, should f itself exceed 1, as the unweighted step would take it).
+// A relative weight of exactly 1 gives f itself.
+double weightedFactor(double f, double relative) {
+  const double s = f * relative;
+  if (relative > 1 && s > 1) return std::max(f, 1.0);
+  return s;
+}
+
+// The presentation loop of PresentCases. Weighted: every step's factors are
+// scaled by relative[c] for the case c presented (weightedFactor); the cases
+// drawn, the ranking and the kernels are those of the unweighted loop, which
+// the instantiation without weights is, unchanged.
+template <bool Weighted>
+void presentCases(Workspace& ws, LearningState& st, int count, const double* relative) {
   const int n = ws.NumPrototypes;
   if (n < 1 || ws.NumCases < 1 || count < 1) return;
   PrototypeColumns cols;
@@ -296,6 +314,8 @@ void PresentCases(Workspace& ws, LearningState& st, int count) {
   int next = DrawCase(ws);
   for (int step = 0; step < count; ++step) {
     const float* x = ws.DataMatrix.row(next);
+    [[maybe_unused]] double rel = 1.0;
+    if constexpr (Weighted) rel = relative[next];
     if (step + 1 < count) {
       next = DrawCase(ws);
       const char* row = reinterpret_cast<const char*>(ws.DataMatrix.row(next));
@@ -306,10 +326,16 @@ void PresentCases(Workspace& ws, LearningState& st, int count) {
       detail::FindNearestIn(d, n, st.nearest);
       ranking[1] = static_cast<std::int8_t>(st.nearest);
       d[st.nearest - 1] = DistanceLimit;
-      moveOne(cols, x, st.eps * neighborhood(1, st.lambda), st.nearest);
+      if constexpr (Weighted)
+        moveOne(cols, x, weightedFactor(st.eps * neighborhood(1, st.lambda), rel), st.nearest);
+      else
+        moveOne(cols, x, st.eps * neighborhood(1, st.lambda), st.nearest);
     } else if (detail::RankByNearest(d, n, ranking, rankOf)) {
       h.update(st.lambda, n);
-      for (int k = 0; k < n; ++k) factor[k] = st.eps * h.h[rankOf[k]];
+      if constexpr (Weighted)
+        for (int k = 0; k < n; ++k) factor[k] = weightedFactor(st.eps * h.h[rankOf[k]], rel);
+      else
+        for (int k = 0; k < n; ++k) factor[k] = st.eps * h.h[rankOf[k]];
       moveAll(cols, x, factor);
       std::fill(d, d + n, DistanceLimit);
       st.nearest = ranking[n];
@@ -321,7 +347,10 @@ void PresentCases(Workspace& ws, LearningState& st, int count) {
         detail::FindNearestIn(d, n, st.nearest);
         ranking[r] = static_cast<std::int8_t>(st.nearest);
         d[st.nearest - 1] = DistanceLimit;
-        moveOne(cols, x, st.eps * neighborhood(r, st.lambda), st.nearest);
+        if constexpr (Weighted)
+          moveOne(cols, x, weightedFactor(st.eps * neighborhood(r, st.lambda), rel), st.nearest);
+        else
+          moveOne(cols, x, st.eps * neighborhood(r, st.lambda), st.nearest);
       }
     }
     if (tanimoto) cols.updateNorms();
@@ -330,6 +359,26 @@ void PresentCases(Workspace& ws, LearningState& st, int count) {
   }
   cols.store(ws);
   std::copy(d, d + n, ws.Dist.data());
+}
+
+}  // namespace
+
+void PresentCases(Workspace& ws, LearningState& st, int count) { presentCases<false>(ws, st, count, nullptr); }
+
+std::vector<double> RelativeWeights(const Workspace& ws) {
+  const int cases = std::max(ws.NumCases, 0);
+  std::vector<double> relative(static_cast<std::size_t>(cases) + 1, 1.0);
+  if (cases == 0) return relative;
+  double total = 0;
+  for (int c = 1; c <= cases; ++c) total += ws.CaseWeight[c];
+  const double mean = total / cases;
+  for (int c = 1; c <= cases; ++c) relative[static_cast<std::size_t>(c)] = ws.CaseWeight[c] / mean;
+  return relative;
+}
+
+void PresentWeightedCases(Workspace& ws, LearningState& st, int count, const std::vector<double>& relative) {
+  assert(relative.size() > static_cast<std::size_t>(std::max(ws.NumCases, 0)));
+  presentCases<true>(ws, st, count, relative.data());
 }
 
 void UpdateConnections(Workspace& ws, const double& T) {

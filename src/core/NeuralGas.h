@@ -32,6 +32,18 @@
 //                        and updates. Prototypes, Ranking and Dist are in the
 //                        workspace when it returns; the training run calls it
 //                        once per epoch with count = NumCases.
+//   PresentWeightedCases(ws, st, count, relative)
+//                        PresentCases with survey weights: the same cases are
+//                        drawn and ranked, and every factor eps * h of a step
+//                        is scaled by relative[c], case c's weight over the
+//                        mean weight (RelativeWeights, 1-based), but a weight
+//                        above the mean takes no step past the case: such a
+//                        factor stops at 1 (or at eps * h, should that be
+//                        above 1 already). With every weight 1 the relative
+//                        weights are exactly 1 and the steps bit for bit
+//                        those of PresentCases.
+//   RelativeWeights(ws)  CaseWeight[c] / mean weight for c = 1..NumCases
+//                        (entry 0 unused).
 //   UpdateConnections(ws, T)
 //                        connect winner Ranking[1] and runner-up Ranking[2] (a
 //                        new edge: ages 0 and 1; an existing [w, s] entry: both
@@ -49,6 +61,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/Workspace.h"
 
@@ -73,6 +86,8 @@ inline constexpr double FinalNeighborRange = 0.01;
 LearningState StartLearning(const Workspace& ws, int tmax);
 void PresentationStep(Workspace& ws, LearningState& st);
 void PresentCases(Workspace& ws, LearningState& st, int count);
+std::vector<double> RelativeWeights(const Workspace& ws);
+void PresentWeightedCases(Workspace& ws, LearningState& st, int count, const std::vector<double>& relative);
 void UpdateConnections(Workspace& ws, const double& T);
 
 std::optional<int> ScheduleLength(int numCases, int numEpochs);

@@ -92,7 +92,10 @@ double assignNear(const Workspace& ws, std::vector<std::int8_t>& labels, std::ve
     }
   });
   double sum = 0;
-  for (double x : dist) sum += x;
+  if (ws.Weighted)
+    for (int c = 1; c <= cases; ++c) sum += ws.CaseWeight[c] * dist[static_cast<std::size_t>(c - 1)];
+  else
+    for (double x : dist) sum += x;
   return sum;
 }
 
@@ -133,6 +136,9 @@ int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std
   const std::size_t stride = static_cast<std::size_t>(MaxPrototypes) * MaxVars;
   std::vector<double> sums(static_cast<std::size_t>(blocks) * stride, 0.0);
   std::vector<int> counts(static_cast<std::size_t>(blocks) * MaxPrototypes, 0);
+  // Weighted: the sums are of w_c x_c and the means divide by the classes'
+  // weights.
+  std::vector<double> weights(ws.Weighted ? static_cast<std::size_t>(blocks) * MaxPrototypes : 0, 0.0);
   forEachBlock(blocks, threads, [&](int b) {
     double* s = sums.data() + static_cast<std::size_t>(b) * stride;
     int* count = counts.data() + static_cast<std::size_t>(b) * MaxPrototypes;
@@ -141,7 +147,13 @@ int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std
       const int k = labels[static_cast<std::size_t>(c - 1)] - 1;
       const float* x = ws.DataMatrix.row(c);
       double* row = s + static_cast<std::size_t>(k) * MaxVars;
-      for (int i = 0; i < nv; ++i) row[i] += x[i];
+      if (ws.Weighted) {
+        const double w = ws.CaseWeight[c];
+        for (int i = 0; i < nv; ++i) row[i] += w * x[i];
+        weights[static_cast<std::size_t>(b) * MaxPrototypes + static_cast<std::size_t>(k)] += w;
+      } else {
+        for (int i = 0; i < nv; ++i) row[i] += x[i];
+      }
       ++count[k];
     }
   });
@@ -149,17 +161,22 @@ int MoveToMeans(Workspace& ws, const std::vector<std::int8_t>& labels, const std
   for (int k = 0; k < n; ++k) {
     double total[MaxVars] = {};
     int size = 0;
+    double weight = 0;
     for (int b = 0; b < blocks; ++b) {
       const double* row = sums.data() + static_cast<std::size_t>(b) * stride + static_cast<std::size_t>(k) * MaxVars;
       for (int i = 0; i < nv; ++i) total[i] += row[i];
       size += counts[static_cast<std::size_t>(b) * MaxPrototypes + static_cast<std::size_t>(k)];
+      if (ws.Weighted) weight += weights[static_cast<std::size_t>(b) * MaxPrototypes + static_cast<std::size_t>(k)];
     }
     if (size == 0) {
       empty.push_back(k + 1);
       continue;
     }
     float* w = ws.Prototypes.row(k + 1);
-    for (int i = 0; i < nv; ++i) w[i] = static_cast<float>(total[i] / size);
+    if (ws.Weighted)
+      for (int i = 0; i < nv; ++i) w[i] = static_cast<float>(total[i] / weight);
+    else
+      for (int i = 0; i < nv; ++i) w[i] = static_cast<float>(total[i] / size);
   }
   // Empty segments take the worst fitted cases, one each.
   std::vector<bool> taken(dist.size(), false);

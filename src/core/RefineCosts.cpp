@@ -71,7 +71,7 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
       for (int j = 0; j < n; ++j)
         if (j != k && (j2 < 0 || d[j] < d[j2])) j2 = j;
       second[static_cast<std::size_t>(c - 1)] = static_cast<std::int8_t>(j2 + 1);
-      cost[k] += d[j2] - dist[static_cast<std::size_t>(c - 1)];
+      cost[k] += weightOf(ws, c) * (d[j2] - dist[static_cast<std::size_t>(c - 1)]);
     }
   });
   std::vector<double> cost(static_cast<std::size_t>(n), 0.0);
@@ -83,19 +83,22 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
   // enlarged classes: a class of size m whose cases lie at y = x - w around
   // its prototype w has the sum of squares |y|^2 - |sum y|^2 / m about its
   // mean. own[j] = sum of y over class j; moved[r][j] = over the cases of
-  // class r whose second nearest is j, counted in took[r][j].
+  // class r whose second nearest is j, counted in took[r][j]. Weighted
+  // cases count w times: the sums are of w y and the sizes sums of w.
   const std::vector<double> own = classSums(ws, labels, threads, [&](int c, int k, double* row) {
     const float* x = ws.DataMatrix.row(c);
     const float* w = ws.Prototypes.row(k + 1);
-    for (int i = 0; i < nv; ++i) row[i] += static_cast<double>(x[i]) - static_cast<double>(w[i]);
+    const double cw = weightOf(ws, c);
+    for (int i = 0; i < nv; ++i) row[i] += cw * (static_cast<double>(x[i]) - static_cast<double>(w[i]));
   });
-  std::vector<int> size(static_cast<std::size_t>(n), 0);
-  std::vector<int> took(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+  std::vector<double> size(static_cast<std::size_t>(n), 0);
+  std::vector<double> took(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
   for (int c = 1; c <= ws.NumCases; ++c) {
     const int k = labels[static_cast<std::size_t>(c - 1)] - 1;
-    ++size[static_cast<std::size_t>(k)];
-    ++took[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) +
-           static_cast<std::size_t>(second[static_cast<std::size_t>(c - 1)] - 1)];
+    const double cw = weightOf(ws, c);
+    size[static_cast<std::size_t>(k)] += cw;
+    took[static_cast<std::size_t>(k) * static_cast<std::size_t>(n) +
+         static_cast<std::size_t>(second[static_cast<std::size_t>(c - 1)] - 1)] += cw;
   }
   // Sums over (class, second nearest) pairs: these go by spans of whole
   // blocks to keep the partial sums few.
@@ -113,20 +116,21 @@ std::vector<double> RemovalCosts(const Workspace& ws, const std::vector<std::int
       const float* w = ws.Prototypes.row(j + 1);
       double* row =
           s + (static_cast<std::size_t>(k) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
-      for (int i = 0; i < nv; ++i) row[i] += static_cast<double>(x[i]) - static_cast<double>(w[i]);
+      const double cw = weightOf(ws, c);
+      for (int i = 0; i < nv; ++i) row[i] += cw * (static_cast<double>(x[i]) - static_cast<double>(w[i]));
     }
   });
   for (int sp = 1; sp < spans; ++sp)
     for (std::size_t i = 0; i < stride; ++i) perSpan[i] += perSpan[static_cast<std::size_t>(sp) * stride + i];
   for (int r = 0; r < n; ++r)
     for (int j = 0; j < n; ++j) {
-      const int m = took[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+      const double m = took[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
       if (m == 0) continue;
       const double* moved =
           perSpan.data() +
           (static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)) * vars;
       const double* a = own.data() + static_cast<std::size_t>(j) * vars;
-      const int nj = size[static_cast<std::size_t>(j)];
+      const double nj = size[static_cast<std::size_t>(j)];
       double before = 0, after = 0;
       for (int i = 0; i < nv; ++i) {
         before += a[i] * a[i];
@@ -153,11 +157,13 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
   // number on ties).
   std::vector<double> axis(static_cast<std::size_t>(n) * vars, 0.0);
   std::vector<int> worst(static_cast<std::size_t>(n), 0), size(static_cast<std::size_t>(n), 0);
+  std::vector<double> weight(static_cast<std::size_t>(n), 0.0);  // weighted: the sizes in weight
   for (int c = 1; c <= ws.NumCases; ++c) {
     const int k = labels[static_cast<std::size_t>(c - 1)] - 1;
     int& w = worst[static_cast<std::size_t>(k)];
     if (w == 0 || dist[static_cast<std::size_t>(c - 1)] > dist[static_cast<std::size_t>(w - 1)]) w = c;
     ++size[static_cast<std::size_t>(k)];
+    weight[static_cast<std::size_t>(k)] += weightOf(ws, c);
   }
   for (int k = 0; k < n; ++k)
     if (worst[static_cast<std::size_t>(k)] > 0)
@@ -181,6 +187,7 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
       const double* a = axis.data() + static_cast<std::size_t>(k) * vars;
       double p = 0;
       for (int i = 0; i < nv; ++i) p += y[i] * a[i];
+      p *= weightOf(ws, c);
       for (int i = 0; i < nv; ++i) row[i] += y[i] * p;
     });
     normalise(next);
@@ -188,6 +195,7 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
   // The halves: y . axis > 0 (the upper one) or not; then the sums of y over
   // each class and over its upper half, and the sizes of the upper halves.
   std::vector<int> upperSize(static_cast<std::size_t>(n), 0);
+  std::vector<double> upperWeight(static_cast<std::size_t>(n), 0.0);
   // One byte a case: the blocks set theirs from different threads.
   std::vector<std::uint8_t> upperCase(static_cast<std::size_t>(ws.NumCases), 0);
   forEachBlock(blockCount(ws), threads, [&](int b) {
@@ -203,24 +211,32 @@ std::vector<ClassSplit> SplitClasses(const Workspace& ws, const std::vector<std:
     }
   });
   for (int c = 1; c <= ws.NumCases; ++c)
-    if (upperCase[static_cast<std::size_t>(c - 1)])
-      ++upperSize[static_cast<std::size_t>(labels[static_cast<std::size_t>(c - 1)] - 1)];
+    if (upperCase[static_cast<std::size_t>(c - 1)]) {
+      const auto k = static_cast<std::size_t>(labels[static_cast<std::size_t>(c - 1)] - 1);
+      ++upperSize[k];
+      upperWeight[k] += weightOf(ws, c);
+    }
   const std::vector<double> all = classSums(ws, labels, threads, [&](int c, int k, double* row) {
     double y[MaxVars];
     relative(c, k, y);
-    for (int i = 0; i < nv; ++i) row[i] += y[i];
+    const double cw = weightOf(ws, c);
+    for (int i = 0; i < nv; ++i) row[i] += cw * y[i];
   });
   const std::vector<double> upper = classSums(ws, labels, threads, [&](int c, int k, double* row) {
     if (!upperCase[static_cast<std::size_t>(c - 1)]) return;
     double y[MaxVars];
     relative(c, k, y);
-    for (int i = 0; i < nv; ++i) row[i] += y[i];
+    const double cw = weightOf(ws, c);
+    for (int i = 0; i < nv; ++i) row[i] += cw * y[i];
   });
   for (int k = 0; k < n; ++k) {
     ClassSplit& split = out[static_cast<std::size_t>(k)];
-    const int nu = upperSize[static_cast<std::size_t>(k)];
-    const int nl = size[static_cast<std::size_t>(k)] - nu;
-    if (nu == 0 || nl == 0) continue;
+    if (upperSize[static_cast<std::size_t>(k)] == 0 ||
+        upperSize[static_cast<std::size_t>(k)] == size[static_cast<std::size_t>(k)])
+      continue;
+    // The halves' sizes (in weight when weighted; whole counts otherwise).
+    const double nu = upperWeight[static_cast<std::size_t>(k)];
+    const double nl = weight[static_cast<std::size_t>(k)] - nu;
     const double* su = upper.data() + static_cast<std::size_t>(k) * vars;
     const double* sa = all.data() + static_cast<std::size_t>(k) * vars;
     const float* w = ws.Prototypes.row(k + 1);

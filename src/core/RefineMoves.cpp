@@ -23,14 +23,20 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
   // The class means in double, summed in case order; the distances are
   // taken to their float roundings, held in the columns of the winner
   // search and renewed for the two classes of every move.
+  // Weighted cases count w times: the means are weighted, and a class's
+  // weight (its size in the cost of a move) is the sum of its cases'
+  // weights; size keeps the count of cases, so that no class is emptied.
   std::vector<double> mean(static_cast<std::size_t>(n) * vars, 0.0);
   std::vector<int> size(static_cast<std::size_t>(n), 0);
+  std::vector<double> weight(static_cast<std::size_t>(n), 0.0);
   for (std::size_t c = 0; c < cases; ++c) {
     const int k = labels[c] - 1;
     const float* x = ws.DataMatrix.row(static_cast<int>(c) + 1);
+    const double w = weightOf(ws, static_cast<int>(c) + 1);
     double* m = mean.data() + static_cast<std::size_t>(k) * vars;
-    for (int i = 0; i < nv; ++i) m[i] += x[i];
+    for (int i = 0; i < nv; ++i) m[i] += w * x[i];
     ++size[static_cast<std::size_t>(k)];
+    weight[static_cast<std::size_t>(k)] += w;
   }
   detail::PrototypeColumns cols;
   cols.load(ws, n);
@@ -40,8 +46,8 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
   };
   for (int k = 0; k < n; ++k) {
     double* m = mean.data() + static_cast<std::size_t>(k) * vars;
-    const int s = size[static_cast<std::size_t>(k)];
-    if (s == 0) continue;  // keeps its prototype; never chosen below
+    if (size[static_cast<std::size_t>(k)] == 0) continue;  // keeps its prototype; never chosen below
+    const double s = weight[static_cast<std::size_t>(k)];
     for (int i = 0; i < nv; ++i) m[i] /= s;
     setColumn(k);
   }
@@ -75,14 +81,15 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
     away[static_cast<std::size_t>(k)] = std::sqrt(s) * (1 + 1e-9);
   };
   setAnchor();
-  // Whether a case of class k stays, its staying costing at most `staying`,
-  // when lowSq(j) is at most its squared distance to column j: then no
-  // class's cost of taking it in undercuts its staying.
-  auto cannotMove = [&](int k, double staying, const auto& lowSq) {
+  // Whether a case of class k and weight cw stays, its staying costing at
+  // most `staying` (per unit of its weight), when lowSq(j) is at most its
+  // squared distance to column j: then no class's cost of taking it in
+  // undercuts its staying.
+  auto cannotMove = [&](int k, double cw, double staying, const auto& lowSq) {
     for (int j = 0; j < n; ++j) {
-      const int nj = size[static_cast<std::size_t>(j)];
-      if (j == k || nj == 0) continue;
-      if (!(nj / (nj + 1.0) * lowSq(j) > staying)) return false;
+      const double nj = weight[static_cast<std::size_t>(j)];
+      if (j == k || size[static_cast<std::size_t>(j)] == 0) continue;
+      if (!(nj / (nj + cw) * lowSq(j) > staying)) return false;
     }
     return true;
   };
@@ -115,12 +122,17 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
     double gain = 0;
     for (std::size_t c = 0; c < cases; ++c) {
       const int k = labels[c] - 1;
-      const int nk = size[static_cast<std::size_t>(k)];
-      if (nk < 2) continue;
+      if (size[static_cast<std::size_t>(k)] < 2) continue;
+      // The cost of taking case c of weight cw from class k (weight nk) is
+      // cw nk / (nk - cw) |x - m_k|^2, of adding it to class j cw nj / (nj +
+      // cw) |x - m_j|^2; the common factor cw is left out of both but the
+      // gain. Unweighted, cw = 1 and nk, nj are the counts.
+      const double cw = weightOf(ws, static_cast<int>(c) + 1);
+      const double nk = weight[static_cast<std::size_t>(k)];
       if (known[c]) {
         const double up = reach[c] + away[static_cast<std::size_t>(k)];
         const float* low = near.data() + c * classes;
-        if (cannotMove(k, nk / (nk - 1.0) * up * up, [&](int j) {
+        if (cannotMove(k, cw, nk / (nk - cw) * up * up, [&](int j) {
               const double l = static_cast<double>(low[j]) - away[static_cast<std::size_t>(j)];
               return l > 0 ? l * l : -1.0;
             }))
@@ -133,20 +145,20 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
       detail::ScreeningDistances(x, cols, f);
       const auto floatBelow = [&](int j) { return f[j] * (1 - screenError) - detail::ScreenFloor; };
       const double floatAbove = f[k] * (1 + screenError) + detail::ScreenFloor;
-      if (cannotMove(k, nk / (nk - 1.0) * floatAbove, floatBelow)) {
+      if (cannotMove(k, cw, nk / (nk - cw) * floatAbove, floatBelow)) {
         remember(c, floatBelow, floatAbove, k);
         continue;
       }
       detail::EuclideanDistances(x, cols, d);
       remember(
           c, [&](int j) { return d[j]; }, d[k], k);
-      const double removal = nk / (nk - 1.0) * d[k];
+      const double removal = nk / (nk - cw) * d[k];
       int to = -1;
       double best = std::numeric_limits<double>::infinity();
       for (int j = 0; j < n; ++j) {
-        const int nj = size[static_cast<std::size_t>(j)];
-        if (j == k || nj == 0) continue;
-        const double addition = nj / (nj + 1.0) * d[j];
+        const double nj = weight[static_cast<std::size_t>(j)];
+        if (j == k || size[static_cast<std::size_t>(j)] == 0) continue;
+        const double addition = nj / (nj + cw) * d[j];
         if (addition < best) {
           best = addition;
           to = j;
@@ -156,14 +168,16 @@ int SingleCaseMoves(Workspace& ws, std::vector<std::int8_t>& labels, int passes,
       // back and forth.
       if (to < 0 || removal - best <= 1e-7 * removal) continue;
       reach[c] = std::sqrt(d[to]) * (1 + 1e-6) + away[static_cast<std::size_t>(to)];
-      gain += removal - best;
-      const int nj = size[static_cast<std::size_t>(to)];
+      gain += cw * (removal - best);
+      const double nj = weight[static_cast<std::size_t>(to)];
       double* mk = mean.data() + static_cast<std::size_t>(k) * vars;
       double* mj = mean.data() + static_cast<std::size_t>(to) * vars;
       for (int i = 0; i < nv; ++i) {
-        mk[i] = (mk[i] * nk - x[i]) / (nk - 1);
-        mj[i] = (mj[i] * nj + x[i]) / (nj + 1);
+        mk[i] = (mk[i] * nk - cw * x[i]) / (nk - cw);
+        mj[i] = (mj[i] * nj + cw * x[i]) / (nj + cw);
       }
+      weight[static_cast<std::size_t>(k)] = nk - cw;
+      weight[static_cast<std::size_t>(to)] = nj + cw;
       setColumn(k);
       setColumn(to);
       measureAway(k);

@@ -34,6 +34,11 @@ void forEachBlock(int blocks, int threads, Work work) {
 
 inline int blockCount(const Workspace& ws) { return (ws.NumCases + BlockCases - 1) / BlockCases; }
 
+// Case c's survey weight, 1 when the cases carry none. Every sum over cases
+// below takes w_c times the case's term; as x * 1.0 is x, the sums of
+// unweighted data are those of the plain terms, bit for bit.
+inline double weightOf(const Workspace& ws, int c) { return ws.Weighted ? ws.CaseWeight[c] : 1.0; }
+
 // Lower bounds on the root distance of every case to every prototype, kept
 // in float (a hair below the double root, so that they stay bounds), row c -
 // 1 for case c, NumPrototypes to a row. Empty: none known.

@@ -82,19 +82,31 @@ __attribute__((target("avx2,fma"))) double termOf1(double alpha, double d) {
   return e[0];
 }
 
+// The term of case j in the potential of case i, e, weighted by case j's
+// weight when the cases are weighted (w = the weights, 0-based).
+template <bool Weighted>
+inline double weighed(double e, const double* w, int j) {
+  if constexpr (Weighted)
+    return w[j] * e;
+  else
+    return e;
+}
+
 // One pass of a tile pair: terms of cases i in [i0, i1) with j in [j0, j1).
 // rowAcc[i - i0] and colAcc[j - j0] collect the terms in loop order (for the
 // diagonal tile both are the same array and only pairs i < j are taken).
+template <bool Weighted>
 void tileGeneric(const ClusterRows& rows, double alpha, int i0, int i1, int j0, int j1, bool diagonal, double* rowAcc,
                  double* colAcc) {
   const int quads = rows.stride() / 4;
+  [[maybe_unused]] const double* w = rows.weights();
   for (int i = i0; i < i1; ++i) {
     const double* a = rows.row(i);
-    double rowSum = diagonal ? rowAcc[i - i0] + 1.0 : 0.0;  // 1: the case itself
+    double rowSum = diagonal ? rowAcc[i - i0] + weighed<Weighted>(1.0, w, i) : 0.0;  // 1: the case itself
     for (int j = diagonal ? i + 1 : j0; j < j1; ++j) {
       const double e = termOf(alpha, distanceGeneric(a, rows.row(j), quads));
-      rowSum += e;
-      colAcc[j - j0] += e;
+      rowSum += weighed<Weighted>(e, w, j);
+      colAcc[j - j0] += weighed<Weighted>(e, w, i);
     }
     rowAcc[i - i0] = rowSum;
   }
@@ -106,17 +118,19 @@ void tileGeneric(const ClusterRows& rows, double alpha, int i0, int i1, int j0, 
 // case i of the tile passes over them; rowAcc still receives its terms in
 // increasing j and colAcc in increasing i. The diagonal tile, a small share
 // of the work, goes through tileGeneric's loop with this distance.
+template <bool Weighted>
 __attribute__((target("avx2,fma"))) void tileFma(const ClusterRows& rows, double alpha, int i0, int i1, int j0, int j1,
                                                  bool diagonal, double* rowAcc, double* colAcc) {
   const int quads = rows.stride() / 4;
+  [[maybe_unused]] const double* w = rows.weights();
   if (diagonal) {
     for (int i = i0; i < i1; ++i) {
       const double* a = rows.row(i);
-      double rowSum = rowAcc[i - i0] + 1.0;
+      double rowSum = rowAcc[i - i0] + weighed<Weighted>(1.0, w, i);
       for (int j = i + 1; j < j1; ++j) {
         const double e = termOf1(alpha, distanceFma(a, rows.row(j), quads));
-        rowSum += e;
-        colAcc[j - j0] += e;
+        rowSum += weighed<Weighted>(e, w, j);
+        colAcc[j - j0] += weighed<Weighted>(e, w, i);
       }
       rowAcc[i - i0] = rowSum;
     }
@@ -150,14 +164,14 @@ __attribute__((target("avx2,fma"))) void tileFma(const ClusterRows& rows, double
         _mm256_storeu_pd(
             e, termsOf4(alpha, _mm256_setr_pd(joinVector(s0), joinVector(s1), joinVector(s2), joinVector(s3))));
         for (int k = 0; k < 4; ++k) {
-          rowSum += e[k];
-          colAcc[j + k - j0] += e[k];
+          rowSum += weighed<Weighted>(e[k], w, j + k);
+          colAcc[j + k - j0] += weighed<Weighted>(e[k], w, i);
         }
       }
       for (; j < je; ++j) {
         const double e = termOf1(alpha, distanceFma(a, rows.row(j), quads));
-        rowSum += e;
-        colAcc[j - j0] += e;
+        rowSum += weighed<Weighted>(e, w, j);
+        colAcc[j - j0] += weighed<Weighted>(e, w, i);
       }
       rowAcc[i - i0] = rowSum;
     }
@@ -191,6 +205,11 @@ ClusterRows::ClusterRows(const Workspace& ws) : n_(std::max(ws.NumCases, 0)), st
   }
 }
 
+void ClusterRows::weigh(const Workspace& ws) {
+  weights_.assign(static_cast<std::size_t>(n_), 1.0);
+  for (int i = 0; i < n_; ++i) weights_[static_cast<std::size_t>(i)] = ws.CaseWeight[i + 1];
+}
+
 void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<double>& potentials, int threads) {
   const int n = rows.cases();
   potentials.assign(static_cast<std::size_t>(n), 0.0);
@@ -205,6 +224,7 @@ void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<do
     for (int b = a; b < tiles; ++b) tasks.emplace_back(a, b);
 
   std::atomic<std::size_t> next{0};
+  const bool weighted = rows.weights() != nullptr;
   auto work = [&] {
     double rowAcc[PotentialTile];
     double colAcc[PotentialTile];
@@ -218,10 +238,15 @@ void subtractivePotentials(const ClusterRows& rows, double alpha, std::vector<do
       const bool diagonal = a == b;
       std::fill(rowAcc, rowAcc + PotentialTile, 0.0);
       std::fill(colAcc, colAcc + PotentialTile, 0.0);
-      if (fast)
-        tileFma(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, diagonal ? rowAcc : colAcc);
+      double* cols = diagonal ? rowAcc : colAcc;
+      if (fast && weighted)
+        tileFma<true>(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, cols);
+      else if (fast)
+        tileFma<false>(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, cols);
+      else if (weighted)
+        tileGeneric<true>(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, cols);
       else
-        tileGeneric(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, diagonal ? rowAcc : colAcc);
+        tileGeneric<false>(rows, alpha, i0, i1, j0, j1, diagonal, rowAcc, cols);
       // Each cell of `partial` is written by exactly one task.
       for (int i = i0; i < i1; ++i)
         partial[static_cast<std::size_t>(i) * tiles + static_cast<std::size_t>(b)] = rowAcc[i - i0];

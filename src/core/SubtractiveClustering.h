@@ -15,6 +15,12 @@ class ClusterRows {
  public:
   explicit ClusterRows(const Workspace& ws);
 
+  // Survey weights: the potentials weigh every case by CaseWeight (none
+  // until called).
+  void weigh(const Workspace& ws);
+  // Case i + 1's weight (0-based), or null when the cases are unweighted.
+  const double* weights() const { return weights_.empty() ? nullptr : weights_.data(); }
+
   int cases() const { return n_; }
   int stride() const { return stride_; }
   // Case i + 1 (0-based).
@@ -28,12 +34,15 @@ class ClusterRows {
   };
   int n_, stride_;
   std::unique_ptr<double, Free> data_;
+  std::vector<double> weights_;
 };
 
 // Density potentials of subtractive clustering over the cases (rows 1..NumCases of
 // DataMatrix): P(i) = sum over all cases j (j = i included, adding 1) of
 // exp(-alpha * d(i, j)), d the squared Euclidean distance over variables
 // 1..NumVars accumulated in 64 bits. potentials[i - 1] receives P(i).
+// Weighted rows (ClusterRows::weigh): P(i) = sum over j of w_j exp(-alpha *
+// d(i, j)), the case itself adding w_i; with every weight 1 the same bits.
 //
 // The sums are taken in one fixed order, whatever the number of threads:
 // cases fall into tiles of PotentialTile; P(i) adds up the tiles' partial

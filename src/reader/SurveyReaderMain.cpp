@@ -7,6 +7,7 @@
 //       rows    N                      (the rows present)
 //       header  N                      (the header's count, when it differs)
 //       var     NAME  LABEL  number|text|date  MISSING
+//       weight  VARIABLE-INDEX          (SPSS: the file's weight variable)
 //       vlabel  VARIABLE-INDEX  VALUE  LABEL    (0-based variable index)
 //       end
 //   volmar-survey-reader read FILE ID COL,COL,... [MAXROWS]
@@ -83,6 +84,7 @@ struct State {
   bool over = false;  // a row beyond maxRows came: reading stopped
   std::vector<Variable> vars;
   std::map<std::string, std::vector<std::pair<double, std::string>>> labelSets;
+  int weightIndex = -1;  // SPSS: the file's weight variable, -1 none
   // read mode
   int idColumn = -1;
   std::vector<int> columns;
@@ -124,6 +126,13 @@ int onVariable(int index, readstat_variable_t* v, const char* labels, void* ctx)
                                                 s.slotOf[static_cast<std::size_t>(index)] >= 0);
     if (!wanted) return READSTAT_HANDLER_SKIP_VARIABLE;
   }
+  return READSTAT_HANDLER_OK;
+}
+
+// SPSS files may name a variable that weights the cases (WEIGHT BY); the
+// scan passes it on so that the import can propose it.
+int onWeight(readstat_variable_t* v, void* ctx) {
+  static_cast<State*>(ctx)->weightIndex = readstat_variable_get_index(v);
   return READSTAT_HANDLER_OK;
 }
 
@@ -305,6 +314,7 @@ int main(int argc, char** argv) {
   readstat_set_variable_handler(p, onVariable);
   readstat_set_value_label_handler(p, onValueLabel);
   readstat_set_value_handler(p, onValue);
+  if (s.scan) readstat_set_fweight_handler(p, onWeight);
   const readstat_error_t error = parse(p, path, s, file);
   readstat_parser_free(p);
   if (s.over) return refuse("over\t" + std::to_string(s.maxRows));
@@ -324,6 +334,8 @@ int main(int argc, char** argv) {
                   : v.date ? "date"
                            : "number",
                   v.missing);
+    if (s.weightIndex >= 0 && static_cast<std::size_t>(s.weightIndex) < s.vars.size())
+      std::printf("weight\t%d\n", s.weightIndex);
     for (std::size_t i = 0; i < s.vars.size(); ++i) {
       const auto set = s.labelSets.find(s.vars[i].labelSet);
       if (s.vars[i].labelSet.empty() || set == s.labelSets.end()) continue;

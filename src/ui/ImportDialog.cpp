@@ -31,6 +31,7 @@ constexpr int NameColumn = 1;
 // Variables kept to describe the segments: any type, never data.
 constexpr int DescribeColumn = 5;
 const char* const NoId = "(row number)";
+const char* const NoWeight = "(none)";
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -108,6 +109,22 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   MissingEdit->setObjectName(QStringLiteral("MissingEdit"));
   MissingEdit->setPlaceholderText(QStringLiteral("e.g. 99,-9 (blank cells and NA are always missing)"));
   form->addRow(QStringLiteral("&Missing codes:"), MissingEdit);
+  auto* weightRow = new QHBoxLayout;
+  WeightBox = new QComboBox(this);
+  WeightBox->setObjectName(QStringLiteral("WeightBox"));
+  WeightBox->addItem(QString::fromLatin1(NoWeight));
+  for (const SurveyVariable& v : file.variables)
+    if (v.numeric && v.type == "number") WeightBox->addItem(text(v.name));
+  WeightBox->setToolTip(QStringLiteral("Survey weights: cases with a missing, zero or negative weight are left out"));
+  if (!file.weightVariable.empty())
+    WeightBox->setCurrentIndex(std::max(0, WeightBox->findText(text(file.weightVariable))));
+  weightRow->addWidget(WeightBox);
+  WeightNote = new QLabel(this);
+  WeightNote->setObjectName(QStringLiteral("WeightNote"));
+  weightRow->addWidget(WeightNote, 1);
+  form->addRow(QStringLiteral("&Weight:"), weightRow);
+  qobject_cast<QLabel*>(form->labelForField(weightRow))->setBuddy(WeightBox);
+  if (!file.weightVariable.empty()) WeightNote->setText(QStringLiteral("the file's own weight variable"));
   if (file.format == "CSV") {
     auto* csv = new QHBoxLayout;
     EncodingBox = new QComboBox(this);
@@ -180,14 +197,23 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(Variables, &QTableWidget::itemChanged, this, [this] { refresh(); });
+  connect(Variables, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    // Ticking the weight as data takes it off again, with the note.
+    if (item->column() == UseColumn && item->checkState() == Qt::Checked && WeightBox->currentIndex() > 0 &&
+        Variables->item(item->row(), NameColumn)->text() == WeightBox->currentText()) {
+      weightChosen();
+      return;
+    }
+    refresh();
+  });
   connect(SubsampleBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
   for (QRadioButton* b : {TwoWay, KBlocks, KSamples}) connect(b, &QRadioButton::toggled, this, [this] { refresh(); });
 
   connect(MissingEdit, &QLineEdit::textChanged, this, [this] { applyCodes(); });
+  connect(WeightBox, &QComboBox::activated, this, [this] { weightChosen(); });
 
-  choose(defaultImportVariables(file, ""));
-  resize(640, 540);
+  choose(defaultImportVariables(file, "", {}, file.weightVariable));
+  resize(640, 570);
 }
 
 void ImportDialog::carry(const ImportOptions& earlier) {
@@ -202,9 +228,27 @@ void ImportDialog::carry(const ImportOptions& earlier) {
     KSamples->setChecked(true);
     SubsampleBox->setCurrentIndex(std::max(0, SubsampleBox->findText(text(earlier.subsamples))));
   }
+  // The weight chosen before, when the file read again still has it as a
+  // number; "(none)" stays "(none)".
+  WeightBox->setCurrentIndex(earlier.weight.empty() ? 0 : std::max(0, WeightBox->findText(text(earlier.weight))));
+  WeightNote->clear();
   // The ticks start afresh: the file read again may have more variables
   // that can be data (those the thousands mark made numbers).
-  choose(defaultImportVariables(file_, earlier.id, earlier.missingCodes));
+  choose(defaultImportVariables(file_, earlier.id, earlier.missingCodes, options().weight));
+}
+
+void ImportDialog::weightChosen() {
+  WeightNote->clear();
+  if (WeightBox->currentIndex() <= 0) return;
+  const QString name = WeightBox->currentText();
+  for (int r = 0; r < Variables->rowCount(); ++r) {
+    if (Variables->item(r, NameColumn)->text() != name) continue;
+    QTableWidgetItem* use = Variables->item(r, UseColumn);
+    if (use->checkState() == Qt::Checked) {
+      use->setCheckState(Qt::Unchecked);
+      WeightNote->setText(QStringLiteral("\"%1\" is the weight: taken out of the data").arg(name));
+    }
+  }
 }
 
 void ImportDialog::askReread() {
@@ -258,11 +302,13 @@ ImportOptions ImportDialog::options() const {
   o.reread = reread_;
   if (IdBox->currentIndex() > 0) o.id = IdBox->currentText().toStdString();
   if (KSamples->isChecked()) o.subsamples = SubsampleBox->currentText().toStdString();
+  if (WeightBox->currentIndex() > 0) o.weight = WeightBox->currentText().toStdString();
   for (int r = 0; r < Variables->rowCount(); ++r) {
     const std::string name = file_.variables[static_cast<std::size_t>(r)].name;
-    // The ID and the subsample variable are never data, checked or not.
+    // The ID, the subsample variable and the weight are never data, checked
+    // or not.
     const bool use = Variables->item(r, UseColumn)->checkState() == Qt::Checked;
-    if (use && name != o.id && name != o.subsamples) o.variables.push_back(name);
+    if (use && name != o.id && name != o.subsamples && name != o.weight) o.variables.push_back(name);
     // A variable used as data is described by its name, not kept twice.
     if (!use && Variables->item(r, DescribeColumn)->checkState() == Qt::Checked) o.descriptors.push_back(name);
   }

@@ -30,6 +30,11 @@ class ImportDialog : public QDialog {
   QLabel* ChosenLabel;
   QComboBox* IdBox;        // "(row number)" then every variable
   QLineEdit* MissingEdit;  // codes separated by commas
+  // The survey weight: "(none)" then the numeric variables; an SPSS file's
+  // own weight variable is proposed. The weight is never data: choosing it
+  // takes it out of the data, and WeightNote says so.
+  QComboBox* WeightBox;
+  QLabel* WeightNote;
   // CSV: the text's encoding and the thousands mark; a change reads the
   // file again (the dialog closes with a choice that asks for it).
   QComboBox* EncodingBox = nullptr;
@@ -60,6 +65,7 @@ class ImportDialog : public QDialog {
   // codes; the missing counts take the codes in.
   void applyCodes();
   void askReread();
+  void weightChosen();
 
   const SurveyFile& file_;
   std::optional<CsvFormat> reread_;

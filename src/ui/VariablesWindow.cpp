@@ -52,6 +52,18 @@ VariablesWindow::VariablesWindow(Shell& shell, const GridCells& cells, QWidget* 
       // Name, label and type are texts; the rest are numbers.
       Table->setItem(r, c, c < 3 ? new QTableWidgetItem(text) : new NumberItem(text));
     }
+  // The survey weight's row stands out: it weights the cases, it is no data.
+  for (int r = 0; r < rows; ++r) {
+    const auto& row = cells[static_cast<std::size_t>(r) + 1];
+    if (row.size() < 3 || row[2] != WeightRowType) continue;
+    for (int c = 0; c < cols; ++c) {
+      QTableWidgetItem* item = Table->item(r, c);
+      QFont bold = item->font();
+      bold.setBold(true);
+      item->setFont(bold);
+      item->setToolTip(QStringLiteral("The survey weight: it weights the cases and is not segmented"));
+    }
+  }
   Table->resizeColumnsToContents();
   // A long label must not push the numbers out of sight.
   if (cols > 1) Table->setColumnWidth(1, std::min(Table->columnWidth(1), 260));

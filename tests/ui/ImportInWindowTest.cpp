@@ -1,6 +1,7 @@
 // File > "&Import..." in the main window: the import dialog lists the
 // sample file's variables, takes the choice and the import enables what
-// File > Open enables; File > Save > "Segments with IDs..." needs segments.
+// File > Open enables; File > Save > "Segments with IDs..." needs segments;
+// the Weight choice takes the weight out of the data and survives a reread.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -146,6 +147,61 @@ TEST_F(ImportInWindow, ThousandsMarkRereadsAndTheVariablesWindowShowsWhatCameIn)
   EXPECT_EQ(std::fread(head, 1, 11, in), 11u);
   std::fclose(in);
   EXPECT_STREQ(head, "name,label,");
+}
+
+TEST_F(ImportInWindow, TheWeightIsNoDataSurvivesARereadAndTheVariablesWindowMarksIt) {
+  const std::string dir = ::testing::TempDir();
+  const std::string csv = dir + "/weighted.csv";
+  std::FILE* f = std::fopen(csv.c_str(), "wb");
+  std::fputs("id;Preis;q;wt;name\n1;1.234;2;1,5;a\n2;2,5;3;0;b\n3;3;4;2;c\n", f);
+  std::fclose(f);
+  ask.openFiles.push_back(csv);
+  ask.importDialogs.push_back([](ImportDialog& d) {
+    // "(none)", then the numeric variables ("1.234" is no number yet).
+    QStringList items;
+    for (int i = 0; i < d.WeightBox->count(); ++i) items << d.WeightBox->itemText(i);
+    EXPECT_EQ(items, (QStringList{"(none)", "id", "q", "wt"}));
+    EXPECT_EQ(d.WeightBox->currentText(), "(none)");
+    const int wt = 3;
+    EXPECT_EQ(d.Variables->item(wt, 0)->checkState(), Qt::Checked);
+    d.WeightBox->setCurrentText("wt");
+    emit d.WeightBox->activated(3);
+    EXPECT_EQ(d.Variables->item(wt, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.WeightNote->text(), "\"wt\" is the weight: taken out of the data");
+    // Ticked again as data, it is taken off again.
+    d.WeightNote->clear();
+    d.Variables->item(wt, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(d.Variables->item(wt, 0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(d.WeightNote->text().isEmpty());
+    EXPECT_EQ(d.options().weight, "wt");
+    d.ThousandsBox->setCurrentIndex(1);
+    emit d.ThousandsBox->activated(1);
+    return d.result() == QDialog::Accepted;
+  });
+  ask.importDialogs.push_back([](ImportDialog& d) {
+    // Read again: the weight stays chosen and out of the data.
+    EXPECT_EQ(d.WeightBox->currentText(), "wt");
+    EXPECT_EQ(d.Variables->item(3, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(d.Variables->item(1, 0)->checkState(), Qt::Checked);
+    const ImportOptions o = d.options();
+    EXPECT_EQ(o.variables, (std::vector<std::string>{"id", "Preis", "q"}));
+    d.choose({"Preis", "q"});
+    return true;
+  });
+  win->action(M::Import1)->trigger();
+  ASSERT_EQ(ask.importDialogsShown, 2);
+  ASSERT_EQ(ws->NumCases, 2) << (ask.messages.empty() ? "" : ask.messages.front());
+  EXPECT_TRUE(ws->Weighted);
+  EXPECT_EQ(ws->CaseWeight[1], 1.5);
+  EXPECT_EQ(ws->CaseWeight[2], 2.0);
+  win->action(M::Variables1)->trigger();
+  auto* view = win->findChild<VariablesWindow*>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->table()->rowCount(), 3);
+  EXPECT_EQ(view->table()->item(2, 0)->text(), "wt");
+  EXPECT_EQ(view->table()->item(2, 2)->text(), "number (weight)");
+  EXPECT_TRUE(view->table()->item(2, 0)->font().bold());
+  EXPECT_FALSE(view->table()->item(0, 0)->font().bold());
 }
 
 }  // namespace
