@@ -921,8 +921,8 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
   }
   if (weightCol) {
     if (d.badWeights > 0)
-      report += LineBreak + plural(d.badWeights, "case was", "cases were") +
-                " left out for a missing, zero or negative weight in " + quoted(o.weight) + ".";
+      report += LineBreak + std::string("Of the cases left out, ") + std::to_string(d.badWeights) +
+                " had a missing, zero or negative weight in " + quoted(o.weight) + ".";
     report += LineBreak + std::string("The data are weighted by ") + quoted(o.weight) + " (sum of weights " +
               formatGeneral(totalWeight) + ").";
   }

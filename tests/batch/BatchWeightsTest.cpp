@@ -121,7 +121,7 @@ TEST(BatchWeights, RefusedWeightsStopTheScriptWithTheirMessage) {
   const BatchResult ok = runScript(dir, "import " + data + " weight=wt\nshow variables\n");
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_TRUE(contains(ok.err, "Left out: 'wt' is the weight.")) << ok.err;
-  EXPECT_TRUE(contains(ok.err, "1 case was left out for a missing, zero or negative weight in 'wt'.")) << ok.err;
+  EXPECT_TRUE(contains(ok.err, "Of the cases left out, 1 had a missing, zero or negative weight in 'wt'.")) << ok.err;
   EXPECT_TRUE(contains(ok.out, "wt\t\tnumber (weight)\t2\t1\t1.5\t")) << ok.out;
 }
 

@@ -82,7 +82,7 @@ TEST_F(ImportWeights, RowsWithoutAUsableWeightAreLeftOutAndCounted) {
   ASSERT_FALSE(shell.messages.empty());
   const std::string& report = shell.messages.front();
   EXPECT_TRUE(has(report, "3 cases read, 5 left out for missing values (8 rows in the file).")) << report;
-  EXPECT_TRUE(has(report, "4 cases were left out for a missing, zero or negative weight in 'wt'.")) << report;
+  EXPECT_TRUE(has(report, "Of the cases left out, 4 had a missing, zero or negative weight in 'wt'.")) << report;
   EXPECT_TRUE(has(report, "The data are weighted by 'wt' (sum of weights 4).")) << report;
 
   // The variables view ends in the weight's row, over the cases it weights.
@@ -253,7 +253,7 @@ cat("written\n")
   ASSERT_EQ(ws->NumCases, 2);
   EXPECT_EQ(ws->CaseWeight[1], 1.5);
   EXPECT_EQ(ws->CaseWeight[2], 2.0);
-  EXPECT_TRUE(has(shell.messages.front(), "2 cases were left out for a missing, zero or negative weight in 'pw'."))
+  EXPECT_TRUE(has(shell.messages.front(), "Of the cases left out, 2 had a missing, zero or negative weight in 'pw'."))
       << shell.messages.front();
 
   // haven's own file names no weight variable.
