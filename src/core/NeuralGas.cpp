@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "core/Distances.h"
 #include "core/EngineKernels.h"
@@ -35,9 +36,64 @@ long double scheduleLog(long double final, double start) {
   return positiveFinite(start) ? std::log(final / static_cast<long double>(start)) : 0.0L;
 }
 
-double scheduled(double start, long double logRatio, int t, int tmax) {
+double scheduleValue(double start, long double logRatio, int t, int tmax) {
   const long double e = tmax > 0 ? logRatio * t / tmax : logRatio;
   return static_cast<double>(static_cast<long double>(start) * std::exp(e));
+}
+
+// The values of the schedules a thread used last, by step: the extended
+// exponential costs more than the rest of a step on small data, and the fits
+// of a stability study or of the trials of a run walk the same schedules
+// again and again. A value is worked out once, by scheduleValue, so the
+// table gives the very bits the formula gives.
+class ScheduleTables {
+ public:
+  double value(double start, long double logRatio, int t, int tmax) {
+    if (tmax <= 0 || tmax > MaxSteps || t < 0 || t > tmax) return scheduleValue(start, logRatio, t, tmax);
+    Table& table = find(start, logRatio, tmax);
+    double& v = table.values[static_cast<std::size_t>(t)];
+    if (std::isnan(v)) v = scheduleValue(start, logRatio, t, tmax);
+    return v;
+  }
+
+ private:
+  // Longer schedules (large data) are not kept: there a step's distances
+  // outweigh its exponential.
+  static constexpr int MaxSteps = 1 << 18;
+  struct Table {
+    std::uint64_t start = 0;
+    long double logRatio = 0;
+    int tmax = -1;
+    std::uint64_t used = 0;
+    std::vector<double> values;
+  };
+
+  Table& find(double start, long double logRatio, int tmax) {
+    const auto bits = std::bit_cast<std::uint64_t>(start);
+    ++clock_;
+    Table* oldest = &tables_[0];
+    for (Table& table : tables_) {
+      if (table.tmax == tmax && table.start == bits && table.logRatio == logRatio) {
+        table.used = clock_;
+        return table;
+      }
+      if (table.used < oldest->used) oldest = &table;
+    }
+    oldest->start = bits;
+    oldest->logRatio = logRatio;
+    oldest->tmax = tmax;
+    oldest->used = clock_;
+    oldest->values.assign(static_cast<std::size_t>(tmax) + 1, std::numeric_limits<double>::quiet_NaN());
+    return *oldest;
+  }
+
+  Table tables_[4];
+  std::uint64_t clock_ = 0;
+};
+
+double scheduled(double start, long double logRatio, int t, int tmax) {
+  thread_local ScheduleTables tables;
+  return tables.value(start, logRatio, t, tmax);
 }
 
 // Neighbourhood factor of rank r; rank 1 is always 1 (also for a range of 0,
