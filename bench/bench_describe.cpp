@@ -1,7 +1,8 @@
 // The whole description of segments at full size: 30000 cases in 30
 // segments described by 50 descriptors (30 numeric, 10 value-labelled with
 // 5 categories, 10 texts with 8 categories, a few values missing in each).
-// Goal: at most 0.5 s.
+// Goal: at most 0.5 s. The same weighted (weights 0.2 .. 5): the
+// Rao-Scott correction of every table and the Wald tests; goal: at most 1 s.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +77,22 @@ void BM_DescribeSegments(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DescribeSegments)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_DescribeSegmentsWeighted(benchmark::State& state) {
+  Data& d = data();
+  Workspace& ws = *d.ws;
+  ws.Weighted = true;
+  d.ctx.names.weightName = "w";
+  for (int c = 1; c <= Cases; ++c) ws.CaseWeight[c] = 0.2 + 4.8 * ((c * 7919) % 1000) / 999.0;
+  d.ctx.names.weights.assign(ws.CaseWeight.data(), ws.CaseWeight.data() + Cases);
+  for (auto _ : state) {
+    const SegmentDescription s = describeSegments(d.ctx, {});
+    benchmark::DoNotOptimize(s.variables.size());
+  }
+  ws.Weighted = false;
+  d.ctx.names.weightName.clear();
+}
+BENCHMARK(BM_DescribeSegmentsWeighted)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/ClassifyingCommands.h"
+#include "commands/Profiles.h"
 #include "commands/PrototypeNames.h"
 #include "core/NumberFormat.h"
 #include "core/Random.h"
@@ -14,8 +15,9 @@ namespace {
 
 std::string share(double v) { return formatPicture(v, "0.000"); }
 
-std::string segmentHead(int k, int j, int cases) {
-  return "k=" + std::to_string(k) + " segment " + std::to_string(j) + " (" + std::to_string(cases) + " cases)";
+std::string segmentHead(int k, int j, int cases, const AcrossSolutions& a, double weight) {
+  return "k=" + std::to_string(k) + " segment " + std::to_string(j) + " (" + std::to_string(cases) + " cases" +
+         (a.weightName.empty() ? std::string() : ", weighted " + weightText(weight)) + ")";
 }
 
 void checkRange(const Context& ctx, int lower, int upper) {
@@ -41,31 +43,38 @@ std::vector<std::string> acrossSolutionsLines(const AcrossSolutions& a) {
   std::vector<std::string> lines;
   lines.push_back(" ");
   lines.push_back("   Stability across solutions, " + std::to_string(a.lower) + " to " + std::to_string(a.upper) +
-                  " segments, each fitted afresh on all cases; SLSA = 1 - H / ln(k - 1)");
+                  " segments, each fitted afresh on all cases; SLSA = 1 - H / ln(k - 1)" +
+                  weightedByText(a.weightName));
+  const bool weighted = !a.weightName.empty();
   const auto n = a.labels.empty() ? std::size_t{0} : a.labels.front().size();
   std::vector<int> first(static_cast<std::size_t>(a.lower), 0);
+  std::vector<double> firstWeight(static_cast<std::size_t>(a.lower), 0.0);
   for (std::size_t c = 0; c < n; ++c) {
     const int j = a.labels.front()[c];
-    if (j >= 1 && j <= a.lower) ++first[static_cast<std::size_t>(j - 1)];
+    if (j < 1 || j > a.lower) continue;
+    ++first[static_cast<std::size_t>(j - 1)];
+    if (weighted && c < a.weights.size()) firstWeight[static_cast<std::size_t>(j - 1)] += a.weights[c];
   }
-  for (int j = 1; j <= a.lower; ++j) lines.push_back(segmentHead(a.lower, j, first[static_cast<std::size_t>(j - 1)]));
+  for (int j = 1; j <= a.lower; ++j)
+    lines.push_back(segmentHead(a.lower, j, first[static_cast<std::size_t>(j - 1)], a,
+                                firstWeight[static_cast<std::size_t>(j - 1)]));
   for (int k = a.lower + 1; k <= a.upper; ++k) {
     const std::vector<SegmentSource>& src = a.sources[static_cast<std::size_t>(k - a.lower - 1)];
     for (std::size_t j = 0; j < src.size(); ++j) {
       const SegmentSource& s = src[j];
-      std::string line = segmentHead(k, static_cast<int>(j) + 1, s.cases);
+      std::string line = segmentHead(k, static_cast<int>(j) + 1, s.cases, a, s.weight);
       if (s.cases == 0) {
         lines.push_back(line + ": no cases");
         continue;
       }
-      std::vector<std::pair<int, int>> order;  // (cases, segment)
+      std::vector<std::pair<double, int>> order;  // (cases or weight, segment)
       for (std::size_t i = 0; i < s.from.size(); ++i)
-        if (s.from[i] > 0) order.push_back({s.from[i], static_cast<int>(i) + 1});
+        if (s.from[i] > 0) order.push_back({weighted ? s.fromWeight[i] : s.from[i], static_cast<int>(i) + 1});
       std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
       line += ": from k=" + std::to_string(k - 1);
       for (std::size_t o = 0; o < order.size(); ++o) {
         line += (o == 0 ? " segment " : ", segment ") + std::to_string(order[o].second) + " (" +
-                share(static_cast<double>(order[o].first) / s.cases) + ")";
+                share(order[o].first / (weighted ? s.weight : s.cases)) + ")";
       }
       lines.push_back(line + "; SLSA " + share(s.slsa));
     }
@@ -75,8 +84,8 @@ std::vector<std::string> acrossSolutionsLines(const AcrossSolutions& a) {
 
 StabilityChart acrossSolutionsChart(const AcrossSolutions& a) {
   StabilityChart chart;
-  chart.title =
-      "Stability across solutions, " + std::to_string(a.lower) + " to " + std::to_string(a.upper) + " segments";
+  chart.title = "Stability across solutions, " + std::to_string(a.lower) + " to " + std::to_string(a.upper) +
+                " segments" + weightedByText(a.weightName);
   chart.xLabel = "# of segments (prototypes)";
   chart.yLabel = "SLSA";
   for (int k = a.lower; k <= a.upper; ++k) {
@@ -104,6 +113,8 @@ AcrossSolutions runAcrossSolutions(Context& ctx, int lower, int upper) {
   AcrossSolutions a;
   a.lower = lower;
   a.upper = upper;
+  a.weightName = dataWeightName(ctx);
+  if (ws.Weighted) a.weights.assign(ws.CaseWeight.data(), ws.CaseWeight.data() + ws.NumCases);
   const auto n = static_cast<std::size_t>(ws.NumCases);
   ws.Rng.seedFromClock();
   std::uint32_t state = ws.Rng.state();
@@ -130,7 +141,8 @@ AcrossSolutions runAcrossSolutions(Context& ctx, int lower, int upper) {
   for (int k = lower + 1; k <= upper; ++k) {
     const auto& earlier = a.labels[static_cast<std::size_t>(k - lower - 1)];
     const auto& later = a.labels[static_cast<std::size_t>(k - lower)];
-    a.sources.push_back(SegmentSources(earlier.data(), k - 1, later.data(), k, ws.NumCases));
+    a.sources.push_back(
+        SegmentSources(earlier.data(), k - 1, later.data(), k, ws.NumCases, ws.Weighted ? a.weights.data() : nullptr));
   }
   for (const std::string& line : acrossSolutionsLines(a)) sh.appendLine(line);
   sh.selectLastLine();

@@ -23,13 +23,19 @@ struct AcrossSolutions {
   int upper = 0;
   std::vector<std::vector<std::int8_t>> labels;     // labels[k - lower][case - 1]
   std::vector<std::vector<SegmentSource>> sources;  // sources[k - lower - 1] for k = lower+1..upper
+  // Weighted data: the weight variable ("" = none) and the cases' weights;
+  // the shares and SLSA are then of the weight, and the lines say so.
+  std::string weightName;
+  std::vector<double> weights;  // [case - 1]
 };
 
 // The lines of the output list: a title, then one line per segment of every
 // number of segments, e.g.
 //   k=4 segment 3 (100 cases): from k=3 segment 2 (0.970), segment 1 (0.030); SLSA 0.810
 // the shares largest first (ties by segment), zero shares left out; the
-// segments of the lowest number only with their cases.
+// segments of the lowest number only with their cases. Weighted, the title
+// ends in ", weighted by 'NAME'", a segment's cases are followed by its
+// weight ("(100 cases, weighted 98.50)") and the shares are of the weight.
 std::vector<std::string> acrossSolutionsLines(const AcrossSolutions& a);
 
 // The layered chart of the solutions.

@@ -28,11 +28,22 @@ void requireCurrentLabels(const Workspace& ws);
 // Counts BlockProtoFreq from the labels of column NumReplications. Cases
 // whose subsample number or label falls outside the table (subsample
 // 1..20, label 1..NumPrototypes) are not counted; returns how many.
+// Weighted cases (ws.Weighted) are also summed by their weights into
+// BlockProtoWeight.
 int countBlockProtoFreq(Workspace& ws);
 
+// The last row of a weighted table's grid: "weighted by 'NAME'" in its
+// first cell. A window takes it off the grid into its title.
+bool isWeightedByRow(const std::vector<std::string>& row);
+// The title of a table window: the caption, and ", weighted by 'NAME'"
+// when the grid's last row says so (that row then taken off).
+std::string tableTitle(const std::string& caption, GridCells& cells);
+
 // The grid of TBSPrTable: cell percentages of all cases, row and column
-// totals as counts.
-GridCells blocksTableCells(const Workspace& ws);
+// totals as counts. Weighted (a weight variable's name given and
+// ws.Weighted): percentages of the total weight, totals as sums of weights
+// with one decimal, and a last row "weighted by 'NAME'".
+GridCells blocksTableCells(const Workspace& ws, const std::string& weightName = "");
 
 // Analysis > "&Blocks(samples)xPrototypes contingency table".
 void blockssamplesxPrototypescontingencytable1Click(Context& ctx);
@@ -45,13 +56,19 @@ void blockssamplesxPrototypestable1Click(Context& ctx);
 // prototypes of the respondents' cases in block a, columns those in block
 // b. Respondents with a label outside 1..NumPrototypes in either block are
 // not counted; returns how many.
+// Weighted, a respondent also counts into PairCrossWeight by the weight of
+// its case in block a.
 int countPairCrossTab(Workspace& ws, int a, int b);
 
-// The grid of TForm8 in the display PairShowsAbsFreq selects.
-GridCells pairTableCells(const Workspace& ws);
+// The grid of TForm8 in the display PairShowsAbsFreq selects. Weighted (as
+// blocksTableCells): counts are sums of weights with one decimal, shares
+// and deviations are of the respondents' total weight, and a last row says
+// "weighted by 'NAME'".
+GridCells pairTableCells(const Workspace& ws, const std::string& weightName = "");
 // "Similarity Coeff for b1 and b2 = 0.4": the share of respondents in the
-// same prototype in both blocks.
-std::string similarityMessage(const Workspace& ws);
+// same prototype in both blocks; weighted, of their weight, followed by
+// ", weighted by 'NAME'".
+std::string similarityMessage(const Workspace& ws, const std::string& weightName = "");
 
 // Analysis > "C&rosstabulate blocks pairwise" > "abs. &frequencies".
 void absfrequencies1Click(Context& ctx);

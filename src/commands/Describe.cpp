@@ -68,7 +68,18 @@ struct Column {
   const std::vector<std::pair<double, std::string>>* valueLabels = nullptr;
   std::vector<int> segment;
   std::vector<double> value;
+  // Per case (as `segment`) its survey weight; empty: unweighted.
+  std::vector<double> weight;
+  std::string weightName;
 };
+
+// Decimals of a table of (weighted) counts: none while they are whole.
+int countDecimals(const std::vector<std::vector<double>>& counts) {
+  for (const auto& row : counts)
+    for (const double x : row)
+      if (x != std::floor(x)) return 2;
+  return 0;
+}
 
 std::string headingOf(const DescribedVariable& v) { return v.label.empty() ? v.name : v.name + " (" + v.label + ")"; }
 
@@ -82,6 +93,14 @@ std::vector<DescriptionCell> segmentHeader(const DescribedVariable& v, int segme
 
 constexpr const char* DescriptiveOnly =
     "Descriptive only: this variable formed the segments, so its tests are biased towards differences.";
+
+// What a weighted table says of itself.
+constexpr std::string_view WeightedTableNote =
+    "Weighted by 'NAME': counts are sums of weights; test: Rao-Scott corrected chi-square (F), design-based "
+    "(weights only); residuals and Cramer's V of the weighted table scaled to the number of cases.";
+constexpr std::string_view WeightedMeansNote =
+    "Weighted by 'NAME': n counts cases; means, SDs (square root of the weighted variance, n - 1) and "
+    "medians are weighted; test: design-based Wald F of equal means (weights only).";
 
 void tabulate(DescribedVariable& v, const Column& col, int segments) {
   // The categories: the texts in alphabetical order, or the distinct values.
@@ -129,8 +148,9 @@ void tabulate(DescribedVariable& v, const Column& col, int segments) {
     return;
   }
   const int C = static_cast<int>(v.categories.size());
-  v.table = testCategorical(col.segment, category, segments, C);
+  v.table = testCategorical(col.segment, category, segments, C, col.weight.empty() ? nullptr : &col.weight);
   const CategoricalTest& t = v.table;
+  const int decimals = countDecimals(t.counts);
   v.rows.push_back(segmentHeader(v, segments));
   for (int c = 0; c < C; ++c) {
     const auto uc = static_cast<std::size_t>(c);
@@ -138,7 +158,7 @@ void tabulate(DescribedVariable& v, const Column& col, int segments) {
         residuals{text("  adjusted residual")};
     for (int s = 0; s < segments; ++s) {
       const auto us = static_cast<std::size_t>(s);
-      counts.push_back(number(t.counts[uc][us], 0));
+      counts.push_back(number(t.counts[uc][us], decimals));
       shares.push_back(percent(t.segmentTotals[us] > 0 ? t.counts[uc][us] / t.segmentTotals[us] : NAN));
       DescriptionCell r = number(t.residuals[uc][us], 2);
       const double a = std::fabs(t.residuals[uc][us]);
@@ -148,7 +168,7 @@ void tabulate(DescribedVariable& v, const Column& col, int segments) {
       }
       residuals.push_back(r);
     }
-    counts.push_back(number(t.categoryTotals[uc], 0));
+    counts.push_back(number(t.categoryTotals[uc], decimals));
     shares.push_back(percent(t.n > 0 ? t.categoryTotals[uc] / t.n : NAN));
     residuals.emplace_back();
     v.rows.push_back(std::move(counts));
@@ -157,14 +177,23 @@ void tabulate(DescribedVariable& v, const Column& col, int segments) {
   }
   std::vector<DescriptionCell> total{text("Total")}, hundred{text("  column %")};
   for (int s = 0; s < segments; ++s) {
-    total.push_back(number(t.segmentTotals[static_cast<std::size_t>(s)], 0));
+    total.push_back(number(t.segmentTotals[static_cast<std::size_t>(s)], decimals));
     hundred.push_back(percent(t.segmentTotals[static_cast<std::size_t>(s)] > 0 ? 1.0 : NAN));
   }
-  total.push_back(number(t.n, 0));
+  total.push_back(number(t.n, decimals));
   hundred.push_back(percent(t.n > 0 ? 1.0 : NAN));
   v.rows.push_back(std::move(total));
   v.rows.push_back(std::move(hundred));
   v.rows.emplace_back();
+  if (t.weighted) {
+    v.rows.push_back({text("Rao-Scott F"), number(t.designF, 3)});
+    v.rows.push_back({text("df"), number(t.designDf1, 2), number(t.designDf2, 2)});
+    v.rows.push_back({text("p"), number(t.designP, PDecimals)});
+    v.rows.push_back({text("Cramer's V"), number(t.cramersV, 4)});
+    v.rows.push_back({text(std::string(WeightedTableNote).replace(WeightedTableNote.find("NAME"), 4, col.weightName))});
+    v.rows.push_back({text("Adjusted residuals beyond 1.96 are marked + or -, beyond 2.58 ++ or --.")});
+    return;
+  }
   v.rows.push_back({text("Chi-square"), number(t.chiSquare, 2)});
   v.rows.push_back({text("df"), number(t.df, 0)});
   v.rows.push_back({text("p"), number(t.p, PDecimals)});
@@ -173,14 +202,19 @@ void tabulate(DescribedVariable& v, const Column& col, int segments) {
 }
 
 void compareMeans(DescribedVariable& v, const Column& col, int segments) {
-  v.numbers = testNumeric(col.segment, col.value, segments);
+  v.numbers = testNumeric(col.segment, col.value, segments, col.weight.empty() ? nullptr : &col.weight);
   const NumericTest& t = v.numbers;
   v.rows.push_back(segmentHeader(v, segments));
   std::vector<DescriptionCell> n{text("n")}, mean{text("Mean")}, sd{text("SD")}, median{text("Median")},
-      above{text("Mean above (p < 0.05)")};
+      above{text("Mean above (p < 0.05)")}, weighted{text("Weighted n")};
+  std::vector<std::vector<double>> weights{{}};
+  for (const GroupSummary& g : t.groups) weights[0].push_back(g.weight);
+  weights[0].push_back(t.total.weight);
+  const int decimals = countDecimals(weights);
   for (int s = 0; s < segments; ++s) {
     const GroupSummary& g = t.groups[static_cast<std::size_t>(s)];
     n.push_back(number(g.n, 0));
+    weighted.push_back(number(g.weight, decimals));
     mean.push_back(number(g.n > 0 ? g.mean : NAN, 2));
     sd.push_back(number(g.sd, 2));
     median.push_back(number(g.median, 2));
@@ -193,20 +227,31 @@ void compareMeans(DescribedVariable& v, const Column& col, int segments) {
     above.push_back(text(letters));
   }
   n.push_back(number(t.total.n, 0));
+  weighted.push_back(number(t.total.weight, decimals));
   mean.push_back(number(t.total.n > 0 ? t.total.mean : NAN, 2));
   sd.push_back(number(t.total.sd, 2));
   median.push_back(number(t.total.median, 2));
-  for (auto* row : {&n, &mean, &sd, &median, &above}) v.rows.push_back(std::move(*row));
+  v.rows.push_back(std::move(n));
+  if (t.weighted) v.rows.push_back(std::move(weighted));
+  for (auto* row : {&mean, &sd, &median, &above}) v.rows.push_back(std::move(*row));
   v.rows.emplace_back();
-  v.rows.push_back({text("F"), number(t.F, 3)});
-  v.rows.push_back({text("df"), number(t.df1, 0), number(t.df2, 0)});
-  v.rows.push_back({text("p"), number(t.pF, PDecimals)});
-  v.rows.push_back({text("Eta squared"), number(t.eta2, 4)});
-  v.rows.push_back({text("Kruskal-Wallis H"), number(t.H, 3)});
-  v.rows.push_back({text("df"), number(t.dfH, 0)});
-  v.rows.push_back({text("p"), number(t.pH, PDecimals)});
+  if (t.weighted) {
+    v.rows.push_back({text("Wald F"), number(t.F, 3)});
+    v.rows.push_back({text("df"), number(t.df1, 0), number(t.df2, 0)});
+    v.rows.push_back({text("p"), number(t.pF, PDecimals)});
+    v.rows.push_back({text("Eta squared"), number(t.eta2, 4)});
+  } else {
+    v.rows.push_back({text("F"), number(t.F, 3)});
+    v.rows.push_back({text("df"), number(t.df1, 0), number(t.df2, 0)});
+    v.rows.push_back({text("p"), number(t.pF, PDecimals)});
+    v.rows.push_back({text("Eta squared"), number(t.eta2, 4)});
+    v.rows.push_back({text("Kruskal-Wallis H"), number(t.H, 3)});
+    v.rows.push_back({text("df"), number(t.dfH, 0)});
+    v.rows.push_back({text("p"), number(t.pH, PDecimals)});
+  }
   v.rows.emplace_back();
-  std::vector<DescriptionCell> head{text("Pairwise p (t tests, pooled SD, Holm)")};
+  std::vector<DescriptionCell> head{
+      text(t.weighted ? "Pairwise p (Wald t tests, Holm)" : "Pairwise p (t tests, pooled SD, Holm)")};
   for (int s = 1; s <= segments; ++s) head.push_back(text(segmentLetter(s)));
   v.rows.push_back(std::move(head));
   for (int s = 0; s < segments; ++s) {
@@ -216,6 +261,8 @@ void compareMeans(DescribedVariable& v, const Column& col, int segments) {
     v.rows.push_back(std::move(row));
   }
   v.rows.push_back({text("Letters name the segments whose mean is lower, at a Holm-adjusted p below 0.05.")});
+  if (t.weighted)
+    v.rows.push_back({text(std::string(WeightedMeansNote).replace(WeightedMeansNote.find("NAME"), 4, col.weightName))});
 }
 
 std::string testLine(const DescribedVariable& v);
@@ -229,6 +276,23 @@ std::string summaryOf(const DescribedVariable& v) {
 std::string testLine(const DescribedVariable& v) {
   std::string line = v.name + ": ";
   if (!v.refusal.empty()) return line + v.refusal + ".";
+  const std::string by = weightedByText(v.weightName);
+  if (v.categorical && v.table.weighted) {
+    const CategoricalTest& t = v.table;
+    if (!t.tested) return line + "no test (fewer than two categories or segments with cases)" + by;
+    if (std::isnan(t.designF))
+      return line + "no Rao-Scott test (more than " + std::to_string(MaxDesignContrasts) +
+             " contrasts, or no variation)" + by;
+    return line + "Rao-Scott F = " + fixedSignificant(t.designF, 5, 2) +
+           ", df = " + fixedSignificant(t.designDf1, 3, 2) + ", " + fixedSignificant(t.designDf2, 3, 1) + ", p " +
+           pValueText(t.designP) + ", Cramer's V = " + fixedSignificant(t.cramersV, 4, 4) + by;
+  }
+  if (!v.categorical && v.numbers.weighted) {
+    const NumericTest& t = v.numbers;
+    if (!t.tested) return line + "no test (fewer than two segments with values, or no variation within them)" + by;
+    return line + "Wald F = " + fixedSignificant(t.F, 5, 2) + ", df = " + whole(t.df1) + ", " + whole(t.df2) + ", p " +
+           pValueText(t.pF) + ", eta2 = " + fixedSignificant(t.eta2, 4, 4) + by;
+  }
   if (v.categorical) {
     const CategoricalTest& t = v.table;
     if (!t.tested) return line + "no test (fewer than two categories or segments with cases)";
@@ -262,6 +326,7 @@ DescribedVariable describeColumn(const Column& col, int segments) {
   v.name = col.name;
   v.label = col.label;
   v.formedSegments = col.formedSegments;
+  v.weightName = col.weightName;
   v.categorical = isNumericCategory(col);
   if (v.categorical)
     tabulate(v, col, segments);
@@ -378,10 +443,20 @@ SegmentDescription describeSegments(const Context& ctx, const std::vector<std::s
   SegmentDescription out;
   out.segments = K;
   out.sizes.assign(static_cast<std::size_t>(K), 0);
+  out.weightName = dataWeightName(ctx);
+  const bool weighted = !out.weightName.empty();
+  if (weighted) out.weightedSizes.assign(static_cast<std::size_t>(K), 0.0);
   for (int c = 1; c <= ws.NumCases; ++c) {
     const int s = segmentOfCase(c);
-    if (s >= 1 && s <= K) ++out.sizes[static_cast<std::size_t>(s - 1)];
+    if (s < 1 || s > K) continue;
+    ++out.sizes[static_cast<std::size_t>(s - 1)];
+    if (weighted) out.weightedSizes[static_cast<std::size_t>(s - 1)] += ws.CaseWeight[c];
   }
+  // The weight of every row of the file: the case's weight (rows left out
+  // take no part).
+  std::vector<double> weightOfRow;
+  if (weighted && dn.imported)
+    for (const int c : dn.caseOfRow) weightOfRow.push_back(c >= 1 && c <= ws.NumCases ? ws.CaseWeight[c] : 0.0);
   for (std::size_t w = 0; w < wanted.size(); ++w) {
     const std::string& name = wanted[w];
     if (std::find(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(w), name) !=
@@ -389,6 +464,7 @@ SegmentDescription describeSegments(const Context& ctx, const std::vector<std::s
       throw CommandError("The variable \"" + name + "\" is named twice.");
     Column col;
     col.name = name;
+    col.weightName = out.weightName;
     const auto d =
         std::find_if(dn.descriptors.begin(), dn.descriptors.end(), [&](const Descriptor& x) { return x.name == name; });
     const auto v = std::find(dataNames.begin(), dataNames.end(), name);
@@ -399,6 +475,7 @@ SegmentDescription describeSegments(const Context& ctx, const std::vector<std::s
       col.valueLabels = &d->valueLabels;
       col.segment = segmentOfRow;
       col.value = d->values;
+      if (weighted) col.weight = weightOfRow;
     } else if (v != dataNames.end()) {
       const auto j = static_cast<std::size_t>(v - dataNames.begin());
       col.formedSegments = true;
@@ -408,6 +485,7 @@ SegmentDescription describeSegments(const Context& ctx, const std::vector<std::s
       for (int c = 1; c <= ws.NumCases; ++c) {
         col.segment.push_back(segmentOfCase(c));
         col.value.push_back(ws.DataMatrix.row(c)[j]);
+        if (weighted) col.weight.push_back(ws.CaseWeight[c]);
       }
     } else {
       throw CommandError("There is no variable \"" + name + "\" to describe the segments by." + LineBreak +
@@ -429,6 +507,20 @@ DescriptionRows descriptionSummaryRows(const SegmentDescription& d) {
     if (!v.refusal.empty()) {
       r.resize(14);
       r.push_back(text(note));
+    } else if (v.categorical && v.table.weighted) {
+      const CategoricalTest& t = v.table;
+      r.insert(r.end(), {number(t.n, countDecimals({{t.n}})),
+                         text("Rao-Scott F"),
+                         number(t.designF, 3),
+                         number(t.designDf1, 2),
+                         number(t.designDf2, 2),
+                         number(t.designP, PDecimals),
+                         text("Cramer's V"),
+                         number(t.cramersV, 4),
+                         {},
+                         {},
+                         {},
+                         text(note)});
     } else if (v.categorical) {
       const CategoricalTest& t = v.table;
       r.insert(r.end(), {number(t.n, 0),
@@ -445,12 +537,17 @@ DescriptionRows descriptionSummaryRows(const SegmentDescription& d) {
                          text(note)});
     } else {
       const NumericTest& t = v.numbers;
-      r.insert(r.end(), {number(t.total.n, 0), text("F"), number(t.F, 3), number(t.df1, 0), number(t.df2, 0),
-                         number(t.pF, PDecimals), text("eta squared"), number(t.eta2, 4), number(t.H, 3),
-                         number(t.dfH, 0), number(t.pH, PDecimals), text(note)});
+      r.insert(r.end(), {number(t.total.n, 0), text(t.weighted ? "Wald F" : "F"), number(t.F, 3), number(t.df1, 0),
+                         number(t.df2, 0), number(t.pF, PDecimals), text("eta squared"), number(t.eta2, 4),
+                         number(t.H, 3), number(t.dfH, 0), number(t.pH, PDecimals), text(note)});
     }
     rows.push_back(std::move(r));
   }
+  if (!d.weightName.empty())
+    rows.push_back({text("Weighted by '" + d.weightName +
+                         "': counts, shares, means, SDs and medians are weighted; categories are tested by the "
+                         "Rao-Scott corrected chi-square (F), numbers by the design-based Wald F of equal means "
+                         "(weights only, no strata or clusters).")});
   return rows;
 }
 

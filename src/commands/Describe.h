@@ -47,6 +47,8 @@ struct DescribedVariable {
   std::vector<std::string> categories;  // categorical: the categories' texts
   CategoricalTest table;                // categorical
   NumericTest numbers;                  // numeric
+  // The weight variable the figures and tests are weighted by, "" = none.
+  std::string weightName;
   // Why it was not tabulated (too many categories), or "".
   std::string refusal;
   std::string summary;  // the line of the output list
@@ -57,6 +59,9 @@ struct DescribedVariable {
 struct SegmentDescription {
   int segments = 0;
   std::vector<int> sizes;  // cases per segment, 0-based
+  // Weighted data: the weight variable and the segments' sums of weights.
+  std::string weightName;
+  std::vector<double> weightedSizes;  // 0-based
   std::vector<DescribedVariable> variables;
 };
 
@@ -66,12 +71,17 @@ std::string segmentLetter(int s);
 // Describes the current segments (the labels of the last replication of the
 // last training run, recall or refinement) by the variables named: the
 // imported descriptors, or the data's own variables (marked as having
-// formed the segments). No names: every descriptor. Throws CommandError
+// formed the segments). No names: every descriptor. Weighted data
+// (ws.Weighted) are described with their weights (CaseWeight for the data's
+// variables, DataNames::weights for the descriptors): weighted counts,
+// shares, means, SDs and medians, the Rao-Scott corrected chi-square and the
+// design-based Wald F of equal means. Throws CommandError
 // when there are no current segments, when they belong to earlier data,
 // when a name is unknown, or when nothing is left to describe.
 SegmentDescription describeSegments(const Context& ctx, const std::vector<std::string>& names);
 
-// The summary sheet's rows: one per variable with its test.
+// The summary sheet's rows: one per variable with its test; weighted, a
+// last row saying by what and which tests.
 DescriptionRows descriptionSummaryRows(const SegmentDescription& d);
 
 // Every table as one CSV file: the summary, then each variable's table,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "commands/BlockTables.h"
 #include "commands/PrototypeNames.h"
@@ -33,12 +34,29 @@ ProfileChart profileChart(const Context& ctx) {
   chart.thresholds = ctx.profileThresholds;
   chart.prototypes = ctx.ws.NumPrototypes;
   chart.replication = ctx.ws.NumReplications;
+  chart.weightName = dataWeightName(ctx);
   return chart;
+}
+
+std::string weightedByText(const std::string& weightName) {
+  return weightName.empty() ? std::string() : ", weighted by '" + weightName + "'";
+}
+
+std::string dataWeightName(const Context& ctx) {
+  if (!ctx.ws.Weighted) return "";
+  return ctx.names.weightName.empty() ? std::string("weight") : ctx.names.weightName;
+}
+
+std::string weightText(double w) {
+  if (std::isfinite(w) && w == std::round(w) && std::fabs(w) < 1e15) return formatPicture(w, "0");
+  return formatPicture(w, "0.00");
 }
 
 std::string segmentTitle(const SegmentProfiles& p, int s) {
   const int n = p.size[static_cast<std::size_t>(s - 1)];
-  return "Segment " + std::to_string(s) + ": " + std::to_string(n) + (n == 1 ? " case (" : " cases (") +
+  const std::string weighted =
+      p.weighted ? ", weighted " + weightText(p.weightedSize[static_cast<std::size_t>(s - 1)]) : std::string();
+  return "Segment " + std::to_string(s) + ": " + std::to_string(n) + (n == 1 ? " case" : " cases") + weighted + " (" +
          formatPicture(p.share[static_cast<std::size_t>(s - 1)], "##0.0") + " %)";
 }
 
@@ -47,7 +65,8 @@ std::string profileNumber(double v) { return formatPicture(v, "0.0000;-0.0000");
 std::string profileHeading(const ProfileChart& chart) {
   return "Segment profiles of " + std::to_string(chart.prototypes) +
          (chart.prototypes == 1 ? " prototype" : " prototypes") + ", replication " + std::to_string(chart.replication) +
-         (chart.thresholds.bySegmentMeans ? ", by the segments' means" : ", by the prototypes");
+         (chart.thresholds.bySegmentMeans ? ", by the segments' means" : ", by the prototypes") +
+         weightedByText(chart.weightName);
 }
 
 std::string markerRuleText(const MarkerThresholds& t) {
@@ -93,6 +112,13 @@ std::string descriptionCsvText(const ProfileChart& chart) {
   text += "prototypes," + std::to_string(chart.prototypes) + rest + crlf;
   text += "replication," + std::to_string(chart.replication) + rest + crlf;
   text += std::string("markers by,") + (chart.thresholds.bySegmentMeans ? "mean" : "prototype") + rest + crlf;
+  if (p.weighted) {
+    text += "weighted by," + io::csvField(chart.weightName, ',') + rest + crlf;
+    text += "weighted cases," + weightText(p.totalWeight) + ",";
+    for (int s = 1; s <= p.numSegments; ++s)
+      text += "," + weightText(p.weightedSize[static_cast<std::size_t>(s - 1)]) + ",,,";
+    text += crlf;
+  }
   for (int v = 1; v <= p.numVars; ++v) {
     const VariableSpread& var = p.variables[static_cast<std::size_t>(v - 1)];
     text += io::csvField(chart.name(v), ',') + "," + profileNumber(var.mean) + "," + profileNumber(var.sd);

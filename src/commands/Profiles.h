@@ -25,6 +25,8 @@ struct ProfileChart {
   bool bySimilarity = false;
   int prototypes = 0;   // the number of prototypes profiled
   int replication = 0;  // the replication whose labels form the segments
+  // The weight variable the figures are weighted by ("" = unweighted).
+  std::string weightName;
 
   const std::vector<int>& order() const { return bySimilarity ? similarityOrder : fileOrder; }
   const std::string& name(int v) const { return names[static_cast<std::size_t>(v - 1)]; }
@@ -48,14 +50,26 @@ void requireProfileLabels(const Context& ctx);
 ProfileChart profileChart(const Context& ctx);
 
 // "Segment 3: 412 cases (13.7 %)": the number, the size and the share of
-// all cases in the picture "##0.0" ("1 case" for a single one).
+// all cases in the picture "##0.0" ("1 case" for a single one). Weighted:
+// "Segment 3: 412 cases, weighted 398.25 (13.3 %)", the share of the weight.
 std::string segmentTitle(const SegmentProfiles& p, int s);
+
+// ", weighted by 'NAME'" for a weight variable NAME, "" for none: what the
+// windows, listings and files add where their figures are weighted.
+std::string weightedByText(const std::string& weightName);
+
+// The name of the weight variable the data held are weighted by, or "".
+std::string dataWeightName(const Context& ctx);
+
+// A sum of weights as text: whole numbers as such ("412"), others with two
+// decimals ("398.25").
+std::string weightText(double w);
 
 // A value of the profiles in text: four decimals, "0.0000;-0.0000".
 std::string profileNumber(double v);
 
 // "Segment profiles of 5 prototypes, replication 3, by the prototypes"
-// (or "by the segments' means").
+// (or "by the segments' means"), then weightedByText.
 std::string profileHeading(const ProfileChart& chart);
 
 // The marker rule with the thresholds in force, in words.
@@ -71,7 +85,9 @@ std::vector<std::string> profileLines(const ProfileChart& chart);
 // with the number of cases under the sample mean and each segment's size
 // under its prototype; a row "share %" with each segment's share of the
 // cases; rows "prototypes", "replication" and "markers by" ("prototype" or
-// "mean") naming what is profiled; then one row per variable in file order: name,
+// "mean") naming what is profiled; weighted, rows "weighted by" (the
+// variable's name) and "weighted cases" (the sums of the weights, the
+// shares then being of them); then one row per variable in file order: name,
 // sample mean and SD, and for every segment its prototype value, its cases'
 // mean and SD (empty for a segment without cases) and "yes"/"no" for a
 // marker variable.

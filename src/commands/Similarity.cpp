@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/ClassifyingCommands.h"
+#include "commands/Profiles.h"
 #include "core/Distances.h"
 #include "core/NumberFormat.h"
 
@@ -33,6 +34,30 @@ PrototypeMatrix<double> prototypeDistances(const Workspace& ws) {
   return d2;
 }
 
+// Weighted data: the cases' pairs of nearest prototypes counted by weight,
+// and the weight of all cases; the listings then share the weight instead
+// of the cases.
+struct WinnerShares {
+  PrototypeMatrix<std::int32_t> counts;
+  PrototypeMatrix<double> weights;
+  bool weighted = false;
+  double all = 0;  // cases, or their weight
+
+  double of(int i, int j) const { return weighted ? weights(i, j) : counts(i, j); }
+};
+
+WinnerShares winnerShares(Workspace& ws) {
+  WinnerShares w;
+  w.weighted = ws.Weighted;
+  countWinnerPairs(ws, w.counts, w.weighted ? &w.weights : nullptr);
+  w.all = ws.NumCases;
+  if (w.weighted) {
+    w.all = 0;
+    for (int c = 1; c <= ws.NumCases; ++c) w.all += ws.CaseWeight[c];
+  }
+  return w;
+}
+
 void appendListing(Shell& sh, const PrototypeMatrix<double>& values, int k) {
   for (const std::string& line : rankedPairLines(values, k)) {
     sh.appendLine(line);
@@ -42,10 +67,13 @@ void appendListing(Shell& sh, const PrototypeMatrix<double>& values, int k) {
 
 }  // namespace
 
-void countWinnerPairs(Workspace& ws, PrototypeMatrix<std::int32_t>& counts) {
+void countWinnerPairs(Workspace& ws, PrototypeMatrix<std::int32_t>& counts, PrototypeMatrix<double>* weights) {
   const int k = ws.NumPrototypes;
   for (int i = 1; i <= k; ++i)
-    for (int j = 1; j <= k; ++j) counts(i, j) = 0;
+    for (int j = 1; j <= k; ++j) {
+      counts(i, j) = 0;
+      if (weights != nullptr) (*weights)(i, j) = 0;
+    }
   // One variable for both searches, carried from case to case: a search
   // that finds nothing below the bound leaves it as it was.
   int nearest = 1;
@@ -61,6 +89,10 @@ void countWinnerPairs(Workspace& ws, PrototypeMatrix<std::int32_t>& counts) {
     ws.Dist[s] = DistanceLimit;
     counts(w, s) += 1;
     counts(s, w) = counts(w, s);
+    if (weights != nullptr) {
+      (*weights)(w, s) += ws.CaseWeight[c];
+      (*weights)(s, w) = (*weights)(w, s);
+    }
   }
 }
 
@@ -89,17 +121,17 @@ void statNeighborhood1Click(Context& ctx) {
   Workspace& ws = ctx.ws;
   Shell& sh = ctx.shell;
   requireCountable(ws);
-  PrototypeMatrix<std::int32_t> counts;
-  countWinnerPairs(ws, counts);
+  const WinnerShares shares = winnerShares(ws);
   const int k = ws.NumPrototypes;
   for (int i = 1; i <= k; ++i)
-    for (int j = 1; j <= k; ++j) ws.NeighborhoodCounts(i, j) = counts(i, j);
+    for (int j = 1; j <= k; ++j) ws.NeighborhoodCounts(i, j) = shares.counts(i, j);
   sh.appendLine(" ");
   sh.appendLine("statistical neighborhood matrix:");
-  sh.appendLine("(pct of datapoints in descending order)");
+  sh.appendLine(shares.weighted ? "(pct of datapoints" + weightedByText(dataWeightName(ctx)) + ", in descending order)"
+                                : std::string("(pct of datapoints in descending order)"));
   PrototypeMatrix<double> pct;
   for (int i = 1; i <= k; ++i)
-    for (int j = i + 1; j <= k; ++j) pct(i, j) = 100.0 * ws.NeighborhoodCounts(i, j) / ws.NumCases;
+    for (int j = i + 1; j <= k; ++j) pct(i, j) = 100.0 * shares.of(i, j) / shares.all;
   appendListing(sh, pct, k);
   sh.enableMenu(MenuItem::Trimadjacencygraph1, true);
 }
@@ -124,16 +156,16 @@ void statNbhdsquEucD1Click(Context& ctx) {
   Shell& sh = ctx.shell;
   requireCountable(ws);
   const PrototypeMatrix<double> d2 = prototypeDistances(ws);
-  PrototypeMatrix<std::int32_t> counts;
-  countWinnerPairs(ws, counts);
+  const WinnerShares shares = winnerShares(ws);
   sh.appendLine(" ");
-  sh.appendLine("(statNbhd / Dist) matrix:");
+  sh.appendLine(shares.weighted ? "(statNbhd / Dist) matrix" + weightedByText(dataWeightName(ctx)) + ":"
+                                : std::string("(statNbhd / Dist) matrix:"));
   const int k = ws.NumPrototypes;
   PrototypeMatrix<double> v;
   for (int i = 1; i <= k; ++i)
     for (int j = i + 1; j <= k; ++j)
       v(i, j) =
-          d2(i, j) > 0 ? 100.0 * counts(i, j) / (ws.NumCases * d2(i, j)) : std::numeric_limits<double>::infinity();
+          d2(i, j) > 0 ? 100.0 * shares.of(i, j) / (shares.all * d2(i, j)) : std::numeric_limits<double>::infinity();
   appendListing(sh, v, k);
 }
 

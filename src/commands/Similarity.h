@@ -22,7 +22,8 @@ struct PrototypeMatrix {
 // counts[w, s] and counts[s, w] count the cases with w and s as their two
 // nearest prototypes. Entries 1..K are set; Dist and Ranking are used as
 // scratch, as the search needs them.
-void countWinnerPairs(Workspace& ws, PrototypeMatrix<std::int32_t>& counts);
+// With `weights`, also sums the cases' weights (CaseWeight) the same way.
+void countWinnerPairs(Workspace& ws, PrototypeMatrix<std::int32_t>& counts, PrototypeMatrix<double>* weights = nullptr);
 
 // The lines listing the pairs i < j of prototypes 1..k by falling value
 // (equal values in pair order): "i...j:  " and the value as

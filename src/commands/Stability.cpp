@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "commands/ClassifyingCommands.h"
+#include "commands/Profiles.h"
 #include "commands/PrototypeNames.h"
 #include "commands/SafeFiles.h"
 #include "commands/SaveFiles.h"
@@ -312,6 +313,7 @@ std::vector<std::string> stabilityLines(const StabilityResult& r) {
                                         std::to_string(s.lower) + " segments";
   title += ", " + std::to_string(s.pairs) + " pairs";
   if (s.refine) title += ", refined";
+  title += weightedByText(s.weightName);
   lines.push_back(title);
   lines.push_back(padLeft(isGlobal(r) ? "N" : "segment", 10) + "    min     Q1 median     Q3    max");
   for (std::size_t c = 0; c < r.columns.size(); ++c) {
@@ -334,6 +336,7 @@ StabilityChart stabilityChart(const StabilityResult& r) {
     chart.xLabel = "segment";
     chart.yLabel = "Jaccard coefficient";
   }
+  chart.title += weightedByText(r.settings.weightName);
   for (std::size_t c = 0; c < r.columns.size(); ++c) {
     const FiveNumbers f = fiveNumbers(r.values[c]);
     chart.boxes.push_back({r.columns[c], f.minimum, f.q1, f.median, f.q3, f.maximum});
@@ -406,6 +409,7 @@ void runStability(Context& ctx, const StabilitySettings& settings, const Stabili
   Reference ref;
   if (settings.kind == StabilityKind::Segments) ref = currentSolution(ctx);
   StabilityResult result = emptyResult(settings, ref.segments);
+  result.settings.weightName = dataWeightName(ctx);
   if (!split.partFile.empty()) {
     // Refused before the fits, not after them: nothing computed is lost.
     if (!split.replacePart && fileExists(split.partFile)) throw FileExistsError(split.partFile);
@@ -472,7 +476,8 @@ void mergeStabilityParts(Context& ctx, const std::vector<std::string>& files) {
              {"lower", std::to_string(b.lower), std::to_string(a.lower)},
              {"upper", std::to_string(b.upper), std::to_string(a.upper)},
              {"pairs", std::to_string(b.pairs), std::to_string(a.pairs)},
-             {"refine", b.refine ? "yes" : "no", a.refine ? "yes" : "no"}})
+             {"refine", b.refine ? "yes" : "no", a.refine ? "yes" : "no"},
+             {"weight", b.weightName.empty() ? "none" : b.weightName, a.weightName.empty() ? "none" : a.weightName}})
       if (mine != theirs)
         throw CommandError(p.file + " has '" + name + " " + mine + "' where " + first.file + " has '" + name + " " +
                            theirs + "': the parts of one study have the same settings.");

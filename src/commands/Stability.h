@@ -32,6 +32,10 @@ struct StabilitySettings {
   int upper = 2;
   int pairs = 100;
   bool refine = false;
+  // The weight variable of weighted data ("" = unweighted): the fits weigh
+  // the drawn respondents, and a part file says so (a `weight NAME` line),
+  // so that parts of a weighted and an unweighted study do not merge.
+  std::string weightName;
 };
 
 // The values of a study: values[column][pair - 1], a column per number of

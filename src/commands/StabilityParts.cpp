@@ -66,6 +66,10 @@ std::string stabilityStudyId(const Workspace& ws, const StabilitySettings& s, st
     addValue(h, v);
   for (double v : {ws.InitLearningRate, ws.InitNeighborRange, ws.InitLifetime}) addValue(h, v);
   addValue(h, s0);
+  // Weighted data: the weights are part of the data (unweighted studies
+  // keep the identity they always had).
+  if (ws.Weighted)
+    for (int c = 1; c <= ws.NumCases; ++c) addValue(h, ws.CaseWeight[c]);
   return h.hex();
 }
 
@@ -81,6 +85,7 @@ std::string stabilityPartText(const StabilitySettings& s, const std::string& stu
   line("upper " + std::to_string(s.upper));
   line("pairs " + std::to_string(s.pairs));
   line(std::string("refine ") + (s.refine ? "yes" : "no"));
+  if (!s.weightName.empty()) line("weight " + s.weightName);
   for (const StabilityPart::Value& v : values)
     line("value " + std::to_string(v.prototypes) + " " + std::to_string(v.pair) + " " + exact(v.value));
   line(std::string(EndWord) + " " + DigestWord + sha256Hex(t));
@@ -162,7 +167,7 @@ StabilityPart readStabilityPart(const std::string& file) {
       continue;
     }
     if (key != "study" && key != "tasks" && key != "task" && key != "lower" && key != "upper" && key != "pairs" &&
-        key != "refine")
+        key != "refine" && key != "weight")
       throw atLine(no, "unknown line '" + l + "'");
     const auto [it, fresh] = settingLines.emplace(key, no);
     if (!fresh)
@@ -179,6 +184,9 @@ StabilityPart readStabilityPart(const std::string& file) {
       p.settings.upper = integer(no, rest);
     } else if (key == "pairs") {
       p.settings.pairs = integer(no, rest);
+    } else if (key == "weight") {
+      if (rest.empty()) throw atLine(no, "the weight line names no variable");
+      p.settings.weightName = rest;
     } else {
       if (rest != "yes" && rest != "no") throw atLine(no, "refine is '" + rest + "' instead of yes or no");
       p.settings.refine = rest == "yes";

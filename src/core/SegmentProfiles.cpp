@@ -51,10 +51,14 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
   p.prototype.assign(cells, 0);
   p.caseMean.assign(cells, 0);
   p.caseSd.assign(cells, 0);
+  p.weighted = ws.Weighted;
+  p.weightedSize.assign(static_cast<std::size_t>(S), 0);
 
   // Sums and sums of squares: [0] the whole sample, [s] segment s.
   const std::size_t groups = static_cast<std::size_t>(S) + 1;
   std::vector<long double> sum(groups * static_cast<std::size_t>(V), 0), squares(sum);
+  // The weight of each group: the number of its cases, or their weights.
+  std::vector<long double> mass(groups, 0);
   // The number of distinct values of each variable, counted up to three.
   std::vector<int> distinct(static_cast<std::size_t>(V), 0);
   for (int c = 1; c <= p.numCases; ++c) {
@@ -62,17 +66,20 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
     const float* row = ws.DataMatrix.row(c);
     const bool labelled = label >= 1 && label <= S;
     if (labelled) ++p.size[static_cast<std::size_t>(label - 1)];
+    const long double w = ws.Weighted ? static_cast<long double>(ws.CaseWeight[c]) : 1.0L;
+    mass[0] += w;
+    if (labelled) mass[static_cast<std::size_t>(label)] += w;
     long double* all = &sum[0];
     long double* allSq = &squares[0];
     long double* seg = labelled ? &sum[static_cast<std::size_t>(label) * static_cast<std::size_t>(V)] : nullptr;
     long double* segSq = labelled ? &squares[static_cast<std::size_t>(label) * static_cast<std::size_t>(V)] : nullptr;
     for (int v = 0; v < V; ++v) {
       const long double x = row[v];
-      all[v] += x;
-      allSq[v] += x * x;
+      all[v] += w * x;
+      allSq[v] += w * x * x;
       if (seg) {
-        seg[v] += x;
-        segSq[v] += x * x;
+        seg[v] += w * x;
+        segSq[v] += w * x * x;
       }
       VariableSpread& var = p.variables[static_cast<std::size_t>(v)];
       if (x < 0 || x > 1) var.outsideUnit = true;
@@ -87,19 +94,27 @@ SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn) {
   }
   for (int v = 0; v < V; ++v) {
     VariableSpread& var = p.variables[static_cast<std::size_t>(v)];
-    if (p.numCases > 0) var.mean = static_cast<double>(sum[static_cast<std::size_t>(v)] / p.numCases);
-    var.sd = spread(sum[static_cast<std::size_t>(v)], squares[static_cast<std::size_t>(v)], p.numCases);
+    if (p.numCases > 0) var.mean = static_cast<double>(sum[static_cast<std::size_t>(v)] / mass[0]);
+    var.sd = spread(sum[static_cast<std::size_t>(v)], squares[static_cast<std::size_t>(v)], mass[0]);
     var.twoValued = distinct[static_cast<std::size_t>(v)] == 2;
   }
+  if (ws.Weighted) p.totalWeight = static_cast<double>(mass[0]);
   for (int s = 1; s <= S; ++s) {
     const int n = p.size[static_cast<std::size_t>(s - 1)];
+    const long double m = mass[static_cast<std::size_t>(s)];
     p.share[static_cast<std::size_t>(s - 1)] = ClassShare(n, ws.NumCases);
+    if (ws.Weighted) {
+      p.weightedSize[static_cast<std::size_t>(s - 1)] = static_cast<double>(m);
+      // As ClassShare: in long double, kept as a 32-bit float.
+      p.share[static_cast<std::size_t>(s - 1)] =
+          mass[0] > 0 ? static_cast<double>(static_cast<float>(m * 100 / mass[0])) : 0.0;
+    }
     for (int v = 1; v <= V; ++v) {
       const std::size_t k = p.index(s, v);
       const std::size_t g = static_cast<std::size_t>(s) * static_cast<std::size_t>(V) + static_cast<std::size_t>(v - 1);
       p.prototype[k] = ws.Prototypes(s, v);
-      if (n > 0) p.caseMean[k] = static_cast<double>(sum[g] / n);
-      p.caseSd[k] = spread(sum[g], squares[g], n);
+      if (n > 0) p.caseMean[k] = static_cast<double>(sum[g] / m);
+      p.caseSd[k] = spread(sum[g], squares[g], m);
     }
   }
   return p;

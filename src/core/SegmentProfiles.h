@@ -60,6 +60,14 @@ struct SegmentProfiles {
   std::vector<VariableSpread> variables;  // [v - 1]
   std::vector<int> size;                  // [s - 1], cases labelled s
   std::vector<double> share;              // [s - 1], per cent of all cases
+  // Weighted cases (ws.Weighted): means, SDs and shares are weighted (an SD
+  // is the root of the weighted mean square about the weighted mean);
+  // weightedSize[s - 1] and totalWeight are the sums of the weights, and
+  // share is a segment's per cent of the total weight. `size` stays the
+  // number of cases.
+  bool weighted = false;
+  std::vector<double> weightedSize;  // [s - 1]
+  double totalWeight = 0;
   // [(s - 1) * numVars + (v - 1)]: prototype s's value, and the mean and SD
   // of the cases of segment s (0 for a segment without cases).
   std::vector<double> prototype, caseMean, caseSd;
@@ -85,7 +93,8 @@ struct SegmentProfiles {
 // The profiles of prototypes 1..NumPrototypes over cases 1..NumCases and
 // variables 1..NumVars, each case in the segment of its label in
 // ClassLabels column `labelColumn`. Sums are taken in extended precision.
-// Shares are those the output list reports (ClassShare).
+// Shares are those the output list reports (ClassShare); weighted cases
+// (ws.Weighted, CaseWeight) count by their weights.
 SegmentProfiles ComputeSegmentProfiles(const Workspace& ws, int labelColumn);
 
 // The variables 1..n ordered so that similar ones stand together: a

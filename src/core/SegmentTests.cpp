@@ -85,6 +85,34 @@ double median(std::vector<double>& v) {
   return (lower + upper) / 2.0;
 }
 
+// Solves A X = B for the m x m matrices (row major) by Gaussian elimination
+// with partial pivoting; B becomes X. False when A is singular.
+bool solveInPlace(std::vector<double>& A, std::vector<double>& B, std::size_t m) {
+  for (std::size_t k = 0; k < m; ++k) {
+    std::size_t pivot = k;
+    for (std::size_t r = k + 1; r < m; ++r)
+      if (std::fabs(A[r * m + k]) > std::fabs(A[pivot * m + k])) pivot = r;
+    if (!(std::fabs(A[pivot * m + k]) > 1e-300)) return false;
+    if (pivot != k)
+      for (std::size_t j = 0; j < m; ++j) {
+        std::swap(A[k * m + j], A[pivot * m + j]);
+        std::swap(B[k * m + j], B[pivot * m + j]);
+      }
+    for (std::size_t r = 0; r < m; ++r) {
+      if (r == k) continue;
+      const double f = A[r * m + k] / A[k * m + k];
+      if (f == 0) continue;
+      for (std::size_t j = k; j < m; ++j) A[r * m + j] -= f * A[k * m + j];
+      for (std::size_t j = 0; j < m; ++j) B[r * m + j] -= f * B[k * m + j];
+    }
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    const double d = A[k * m + k];
+    for (std::size_t j = 0; j < m; ++j) B[k * m + j] /= d;
+  }
+  return true;
+}
+
 }  // namespace
 
 double regularizedGammaP(double a, double x) {
@@ -146,20 +174,100 @@ std::vector<double> holmAdjust(const std::vector<double>& p) {
   return out;
 }
 
+namespace {
+
+// The Rao-Scott correction of the weighted table's chi-square. Over the
+// categories and segments with cases (r x c cells, cell shares p), the
+// interaction contrasts are the columns of C, C[(a, b), (i, j)] =
+// (a == i - 1 / r) (b == j - 1 / c) for i < r, j < c (any basis of the
+// interaction gives the same traces). With D = diag(p) and V the
+// with-replacement covariance of the estimated shares,
+//   Delta = (C' D^-1 C / n)^-1 (C' D^-1 V D^-1 C),
+// where D^-1 times case k's influence w_k (z_k - p) / W is
+// w_k / W (e_cell / p_cell - 1 over the cells held), so that the second
+// factor is n / (n - 1) times the sum over cells of (sum of w^2 / W^2) g g',
+// g = C[cell] / p_cell - the sum of C's rows over the cells held.
+void raoScott(CategoricalTest& t, const std::vector<std::vector<double>>& squares, double cases) {
+  std::vector<std::size_t> rowsUsed, colsUsed;
+  for (std::size_t c = 0; c < t.categoryTotals.size(); ++c)
+    if (t.categoryTotals[c] > 0) rowsUsed.push_back(c);
+  for (std::size_t s = 0; s < t.segmentTotals.size(); ++s)
+    if (t.segmentTotals[s] > 0) colsUsed.push_back(s);
+  const std::size_t r = rowsUsed.size(), c = colsUsed.size();
+  const std::size_t m = (r - 1) * (c - 1);
+  if (m > static_cast<std::size_t>(MaxDesignContrasts) || !(cases > 1)) return;
+  const double W = t.n;
+  auto contrast = [&](std::size_t a, std::size_t b, std::size_t k) {
+    const std::size_t i = k / (c - 1), j = k % (c - 1);
+    return ((a == i ? 1.0 : 0.0) - 1.0 / static_cast<double>(r)) *
+           ((b == j ? 1.0 : 0.0) - 1.0 / static_cast<double>(c));
+  };
+  std::vector<double> held(m, 0.0);
+  for (std::size_t a = 0; a < r; ++a)
+    for (std::size_t b = 0; b < c; ++b)
+      if (t.counts[rowsUsed[a]][colsUsed[b]] > 0)
+        for (std::size_t k = 0; k < m; ++k) held[k] += contrast(a, b, k);
+  std::vector<double> A(m * m, 0.0), B(m * m, 0.0), row(m), g(m);
+  for (std::size_t a = 0; a < r; ++a)
+    for (std::size_t b = 0; b < c; ++b) {
+      const double count = t.counts[rowsUsed[a]][colsUsed[b]];
+      if (!(count > 0)) continue;
+      const double p = count / W;
+      for (std::size_t k = 0; k < m; ++k) {
+        row[k] = contrast(a, b, k);
+        g[k] = row[k] / p - held[k];
+      }
+      const double q = squares[rowsUsed[a]][colsUsed[b]] / (W * W) * cases / (cases - 1);
+      for (std::size_t k = 0; k < m; ++k)
+        for (std::size_t l = 0; l < m; ++l) {
+          A[k * m + l] += row[k] * row[l] / p / cases;
+          B[k * m + l] += q * g[k] * g[l];
+        }
+    }
+  if (!solveInPlace(A, B, m)) return;
+  double trace = 0, traceSquare = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    trace += B[k * m + k];
+    for (std::size_t l = 0; l < m; ++l) traceSquare += B[k * m + l] * B[l * m + k];
+  }
+  if (!(trace > 0) || !(traceSquare > 0)) return;
+  const double d = trace * trace / traceSquare;
+  t.designF = t.chiSquare / trace;
+  t.designDf1 = d;
+  t.designDf2 = d * (cases - 1);
+  t.designP = fUpper(t.designF, t.designDf1, t.designDf2);
+}
+
+}  // namespace
+
 CategoricalTest testCategorical(const std::vector<int>& segment, const std::vector<int>& category, int segments,
-                                int categories) {
+                                int categories, const std::vector<double>* weight) {
   CategoricalTest t;
   t.segments = segments;
   t.categories = categories;
+  t.weighted = weight != nullptr;
   const auto S = static_cast<std::size_t>(std::max(segments, 0));
   const auto C = static_cast<std::size_t>(std::max(categories, 0));
   t.counts.assign(C, std::vector<double>(S, 0.0));
   t.residuals.assign(C, std::vector<double>(S, NaN));
-  const std::size_t cases = std::min(segment.size(), category.size());
-  for (std::size_t i = 0; i < cases; ++i) {
+  // Weighted: the sums of the squared weights per cell and the number of cases.
+  std::vector<std::vector<double>> squares;
+  if (t.weighted) squares.assign(C, std::vector<double>(S, 0.0));
+  double cases = 0;
+  std::size_t rows = std::min(segment.size(), category.size());
+  if (t.weighted) rows = std::min(rows, weight->size());
+  for (std::size_t i = 0; i < rows; ++i) {
     const int s = segment[i], c = category[i];
     if (s < 1 || s > segments || c < 1 || c > categories) continue;
-    t.counts[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(s - 1)] += 1.0;
+    const auto uc = static_cast<std::size_t>(c - 1), us = static_cast<std::size_t>(s - 1);
+    if (t.weighted) {
+      const double w = (*weight)[i];
+      t.counts[uc][us] += w;
+      squares[uc][us] += w * w;
+      cases += 1;
+    } else {
+      t.counts[uc][us] += 1.0;
+    }
   }
   t.segmentTotals.assign(S, 0.0);
   t.categoryTotals.assign(C, 0.0);
@@ -169,20 +277,25 @@ CategoricalTest testCategorical(const std::vector<int>& segment, const std::vect
       t.categoryTotals[c] += t.counts[c][s];
       t.n += t.counts[c][s];
     }
+  // The table the chi-square is taken of: the counts, or the weighted counts
+  // scaled to the number of cases (as svychisq's Pearson statistic).
+  const double scale = t.weighted && t.n > 0 ? cases / t.n : 1.0;
+  const double n = t.weighted ? cases : t.n;
   const auto usedRows = std::count_if(t.categoryTotals.begin(), t.categoryTotals.end(), [](double v) { return v > 0; });
   const auto usedCols = std::count_if(t.segmentTotals.begin(), t.segmentTotals.end(), [](double v) { return v > 0; });
   double chi = 0;
   for (std::size_t c = 0; c < C; ++c)
     for (std::size_t s = 0; s < S; ++s) {
-      const double rowT = t.categoryTotals[c], colT = t.segmentTotals[s];
+      const double rowT = t.categoryTotals[c] * scale, colT = t.segmentTotals[s] * scale;
       if (rowT <= 0 || colT <= 0) continue;
-      const double e = rowT * colT / t.n;
-      const double d = t.counts[c][s] - e;
+      const double e = rowT * colT / n;
+      const double d = t.counts[c][s] * scale - e;
       chi += d * d / e;
-      const double v = e * (1.0 - rowT / t.n) * (1.0 - colT / t.n);
+      const double v = e * (1.0 - rowT / n) * (1.0 - colT / n);
       if (v > 0) t.residuals[c][s] = d / std::sqrt(v);
     }
   t.tested = usedRows >= 2 && usedCols >= 2;
+  t.designF = t.designDf1 = t.designDf2 = t.designP = NaN;
   if (!t.tested) {
     t.chiSquare = t.df = t.p = t.cramersV = NaN;
     return t;
@@ -190,11 +303,178 @@ CategoricalTest testCategorical(const std::vector<int>& segment, const std::vect
   t.chiSquare = chi;
   t.df = static_cast<double>((usedRows - 1) * (usedCols - 1));
   t.p = chiSquareUpper(chi, t.df);
-  t.cramersV = std::sqrt(chi / (t.n * static_cast<double>(std::min(usedRows, usedCols) - 1)));
+  t.cramersV = std::sqrt(chi / (n * static_cast<double>(std::min(usedRows, usedCols) - 1)));
+  if (t.weighted) raoScott(t, squares, cases);
   return t;
 }
 
-NumericTest testNumeric(const std::vector<int>& segment, const std::vector<double>& value, int segments) {
+namespace {
+
+// Quartiles as R's quantile(type = 7), whiskers as Tukey's, of values in
+// ascending order.
+void boxOf(const std::vector<double>& v, GroupSummary& g) {
+  if (v.empty()) {
+    g.q1 = g.q3 = g.low = g.high = NaN;
+    return;
+  }
+  auto quantile = [&](double p) {
+    const double h = (static_cast<double>(v.size()) - 1) * p;
+    const auto lo = static_cast<std::size_t>(std::floor(h));
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
+  };
+  g.q1 = quantile(0.25);
+  g.q3 = quantile(0.75);
+  const double reach = 1.5 * (g.q3 - g.q1);
+  g.low = *std::lower_bound(v.begin(), v.end(), g.q1 - reach);
+  g.high = *(std::upper_bound(v.begin(), v.end(), g.q3 + reach) - 1);
+}
+
+// The box of weighted values (value, weight) in ascending order of value:
+// quartiles and median as R's quantile type 7 with the k-th value placed at
+// the middle of its weight (the weight before it and half its own, less half
+// the first one's) over the last value's place (with equal weights
+// (k - 1) / (n - 1), type 7 itself); whiskers as Tukey's.
+void weightedBox(const std::vector<std::pair<double, double>>& v, GroupSummary& g) {
+  std::vector<double> plain;
+  plain.reserve(v.size());
+  bool equal = true;
+  for (const auto& e : v) {
+    plain.push_back(e.first);
+    if (e.second != v.front().second) equal = false;
+  }
+  if (equal || v.size() < 2) {
+    boxOf(plain, g);
+    g.median = median(plain);
+    return;
+  }
+  // Each value stands at the middle of its weight, measured from the first
+  // value's middle.
+  std::vector<double> at(v.size(), 0.0);
+  double before = 0;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    at[k] = before + (v[k].second - v.front().second) / 2.0;
+    before += v[k].second;
+  }
+  const double span = at.back();
+  auto quantile = [&](double p) {
+    const double h = p * span;
+    const auto hi = static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), h) - at.begin());
+    if (hi >= v.size()) return v.back().first;
+    const std::size_t lo = hi - 1;
+    const double f = (h - at[lo]) / (at[hi] - at[lo]);
+    return v[lo].first + f * (v[hi].first - v[lo].first);
+  };
+  g.q1 = quantile(0.25);
+  g.median = quantile(0.5);
+  g.q3 = quantile(0.75);
+  const double reach = 1.5 * (g.q3 - g.q1);
+  g.low = *std::lower_bound(plain.begin(), plain.end(), g.q1 - reach);
+  g.high = *(std::upper_bound(plain.begin(), plain.end(), g.q3 + reach) - 1);
+}
+
+// testNumeric for weighted cases (see NumericTest).
+NumericTest weightedNumeric(const std::vector<int>& segment, const std::vector<double>& value, int segments,
+                            const std::vector<double>& weight) {
+  NumericTest t;
+  t.weighted = true;
+  const auto S = static_cast<std::size_t>(std::max(segments, 0));
+  const std::size_t rows = std::min({segment.size(), value.size(), weight.size()});
+  // (value, weight) per segment, [S] all of them.
+  std::vector<std::vector<std::pair<double, double>>> of(S + 1);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const int s = segment[i];
+    if (s < 1 || s > segments || std::isnan(value[i])) continue;
+    of[static_cast<std::size_t>(s - 1)].emplace_back(value[i], weight[i]);
+    of[S].emplace_back(value[i], weight[i]);
+  }
+  const double n = static_cast<double>(of[S].size());
+  t.groups.assign(S, GroupSummary{});
+  std::vector<double> mean(S + 1, NaN), variance(S + 1, NaN);
+  std::vector<int> count(S + 1, 0);
+  double within = 0, totalSs = 0;
+  int used = 0;
+  for (std::size_t s = 0; s <= S; ++s) {
+    auto& v = of[s];
+    std::sort(v.begin(), v.end());
+    GroupSummary& g = s < S ? t.groups[s] : t.total;
+    g.n = static_cast<int>(v.size());
+    count[s] = g.n;
+    double w = 0, wx = 0;
+    for (const auto& [x, wi] : v) {
+      w += wi;
+      wx += wi * x;
+    }
+    g.weight = w;
+    g.mean = w > 0 ? wx / w : NaN;
+    mean[s] = g.mean;
+    double ss = 0, influence = 0;
+    for (const auto& [x, wi] : v) {
+      ss += wi * (x - g.mean) * (x - g.mean);
+      influence += wi * wi * (x - g.mean) * (x - g.mean);
+    }
+    const double m = static_cast<double>(v.size());
+    g.sd = m > 1 && w > 0 ? std::sqrt(m / (m - 1) * ss / w) : NaN;
+    if (v.empty()) {
+      g.median = g.q1 = g.q3 = g.low = g.high = NaN;
+    } else {
+      weightedBox(v, g);
+    }
+    if (s < S) {
+      if (!v.empty()) ++used;
+      within += ss;
+      // The with-replacement variance of the segment's weighted mean.
+      if (w > 0 && n > 1) variance[s] = n / (n - 1) * influence / (w * w);
+    } else {
+      totalSs = ss;
+    }
+  }
+  t.pairP.assign(S, std::vector<double>(S, NaN));
+  t.H = t.dfH = t.pH = NaN;
+  const double df1 = used - 1, df2 = n - used;
+  bool spread = used >= 2 && df2 > 0;
+  for (std::size_t s = 0; s < S; ++s)
+    if (count[s] > 0 && !(variance[s] > 0)) spread = false;
+  t.tested = spread;
+  if (!t.tested) {
+    t.F = t.df1 = t.df2 = t.pF = t.eta2 = NaN;
+    return t;
+  }
+  // The Wald statistic of equal means with independent segment means:
+  // the precision-weighted sum of squares about their precision-weighted mean.
+  double a = 0, b = 0, c = 0;
+  for (std::size_t s = 0; s < S; ++s) {
+    if (count[s] == 0) continue;
+    a += mean[s] * mean[s] / variance[s];
+    b += mean[s] / variance[s];
+    c += 1.0 / variance[s];
+  }
+  t.df1 = df1;
+  t.df2 = df2;
+  t.F = (a - b * b / c) / df1;
+  t.pF = fUpper(t.F, df1, df2);
+  t.eta2 = totalSs > 0 ? (totalSs - within) / totalSs : NaN;
+  std::vector<double> raw;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t x = 0; x < S; ++x)
+    for (std::size_t y = x + 1; y < S; ++y) {
+      if (count[x] == 0 || count[y] == 0) continue;
+      raw.push_back(tTwoSided((mean[x] - mean[y]) / std::sqrt(variance[x] + variance[y]), df2));
+      pairs.emplace_back(x, y);
+    }
+  const std::vector<double> adjusted = holmAdjust(raw);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    t.pairP[pairs[k].first][pairs[k].second] = adjusted[k];
+    t.pairP[pairs[k].second][pairs[k].first] = adjusted[k];
+  }
+  return t;
+}
+
+}  // namespace
+
+NumericTest testNumeric(const std::vector<int>& segment, const std::vector<double>& value, int segments,
+                        const std::vector<double>* weight) {
+  if (weight != nullptr) return weightedNumeric(segment, value, segments, *weight);
   NumericTest t;
   const auto S = static_cast<std::size_t>(std::max(segments, 0));
   // The valid values sorted once: the medians and the ranks come from it.
@@ -235,37 +515,21 @@ NumericTest testNumeric(const std::vector<int>& segment, const std::vector<doubl
     const std::size_t h = v.size() / 2;
     return v.size() % 2 == 1 ? v[h] : (v[h - 1] + v[h]) / 2.0;
   };
-  // Quartiles as R's quantile(type = 7), whiskers as Tukey's.
-  auto box = [](const std::vector<double>& v, GroupSummary& g) {
-    if (v.empty()) {
-      g.q1 = g.q3 = g.low = g.high = NaN;
-      return;
-    }
-    auto quantile = [&](double p) {
-      const double h = (static_cast<double>(v.size()) - 1) * p;
-      const auto lo = static_cast<std::size_t>(std::floor(h));
-      const std::size_t hi = std::min(lo + 1, v.size() - 1);
-      return v[lo] + (h - static_cast<double>(lo)) * (v[hi] - v[lo]);
-    };
-    g.q1 = quantile(0.25);
-    g.q3 = quantile(0.75);
-    const double reach = 1.5 * (g.q3 - g.q1);
-    g.low = *std::lower_bound(v.begin(), v.end(), g.q1 - reach);
-    g.high = *(std::upper_bound(v.begin(), v.end(), g.q3 + reach) - 1);
-  };
   double within = 0;
   int used = 0;
   for (std::size_t s = 0; s < S; ++s) {
     GroupSummary& g = t.groups[s];
     g.n = n[s];
+    g.weight = n[s];
     g.mean = mean[s];
     g.sd = n[s] > 1 ? std::sqrt(ss[s] / (n[s] - 1)) : NaN;
     g.median = sortedMedian(ofGroup[s]);
-    box(ofGroup[s], g);
+    boxOf(ofGroup[s], g);
     within += ss[s];
     if (n[s] > 0) ++used;
   }
   t.total.n = static_cast<int>(sorted.size());
+  t.total.weight = N;
   t.total.mean = grand;
   t.total.sd = N > 1 ? std::sqrt(totalSs / (N - 1)) : NaN;
   {

@@ -40,14 +40,27 @@ struct CategoricalTest {
   // (no continuity correction); NaN when fewer than two of either.
   double chiSquare = 0, df = 0, p = 0, cramersV = 0;
   bool tested = false;
+  // Weighted cases: the counts are sums of weights; the chi-square, the
+  // residuals and Cramer's V are those of the table scaled to the number of
+  // cases, and the test is the Rao-Scott corrected one (R survey's
+  // svychisq, statistic "F", for weights only, drawn with replacement):
+  // F = X2 / tr(Delta) on (d, d (n - 1)) degrees of freedom, d =
+  // tr(Delta)^2 / tr(Delta^2). NaN when untested or too many cells.
+  bool weighted = false;
+  double designF = 0, designDf1 = 0, designDf2 = 0, designP = 0;
 };
+// Most interaction contrasts ((rows - 1) x (columns - 1)) the Rao-Scott
+// correction is worked out for: its matrices grow with their square.
+inline constexpr int MaxDesignContrasts = 400;
+// `weight` (one per case, or null: every case once) weights the cases.
 CategoricalTest testCategorical(const std::vector<int>& segment, const std::vector<int>& category, int segments,
-                                int categories);
+                                int categories, const std::vector<double>* weight = nullptr);
 
 // Count, mean, SD (n - 1) and median of the values of one group; NaN where
 // there are too few values.
 struct GroupSummary {
   int n = 0;
+  double weight = 0;  // the sum of the weights (weighted), else n
   double mean = 0, sd = 0, median = 0;
   // For box plots: the quartiles (as R's quantile type 7) and the whiskers'
   // ends, the most extreme values within 1.5 interquartile ranges.
@@ -68,8 +81,19 @@ struct NumericTest {
   double H = 0, dfH = 0, pH = 0;
   bool tested = false;  // two or more segments with cases, some variance within
   std::vector<std::vector<double>> pairP;
+  // Weighted cases (`weight` given): means, SDs (the square root of R
+  // survey's svyvar: n / (n - 1) times the weighted mean square about the
+  // weighted mean) and medians are weighted; F, df1, df2, pF are the
+  // design-based Wald test of equal means (svyglm(y ~ factor(segment)) with
+  // regTermTest, weights only, drawn with replacement: df2 = n - segments),
+  // eta squared is the weighted one, the pairs are Wald t tests of the
+  // difference (df n - segments, Holm), and there is no Kruskal-Wallis
+  // test (H, dfH, pH NaN). Median and quartiles are weighted quantiles that
+  // are R's type 7 when the weights are equal.
+  bool weighted = false;
 };
-NumericTest testNumeric(const std::vector<int>& segment, const std::vector<double>& value, int segments);
+NumericTest testNumeric(const std::vector<int>& segment, const std::vector<double>& value, int segments,
+                        const std::vector<double>* weight = nullptr);
 
 // Numbers for the description's lines: `significant` digits, but never
 // fewer than `minDecimals` decimals ("138.29", "0.2790"); p values with

@@ -84,6 +84,8 @@ BootstrapFitter::BootstrapFitter(const Workspace& source)
   w.InitLifetime = source.InitLifetime;
   w.NeighborUpdate = source.NeighborUpdate;
   w.NumReplications = 1;
+  // Weighted data: the fitted copy carries the weights of the drawn cases.
+  w.Weighted = source.Weighted;
 }
 
 BootstrapFitter::~BootstrapFitter() = default;
@@ -98,6 +100,7 @@ std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool ref
   for (int i = 1; i <= n; ++i) {
     const int c = resample ? DrawCase(w) : i;
     std::copy_n(source_.DataMatrix.row(c), vars, w.DataMatrix.row(i));
+    if (source_.Weighted) w.CaseWeight[i] = source_.CaseWeight[c];
   }
   w.NumPrototypes = prototypes;
   double best = 0;
@@ -134,25 +137,40 @@ std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool ref
 }
 
 std::vector<SegmentSource> SegmentSources(const std::int8_t* earlier, int earlierSegments, const std::int8_t* later,
-                                          int laterSegments, int n) {
+                                          int laterSegments, int n, const double* weight) {
   std::vector<SegmentSource> out(static_cast<std::size_t>(std::max(laterSegments, 0)));
-  for (SegmentSource& s : out) s.from.assign(static_cast<std::size_t>(std::max(earlierSegments, 0)), 0);
+  for (SegmentSource& s : out) {
+    s.from.assign(static_cast<std::size_t>(std::max(earlierSegments, 0)), 0);
+    if (weight != nullptr) s.fromWeight.assign(s.from.size(), 0.0);
+  }
   for (int c = 0; c < n; ++c) {
     const int i = earlier[c], j = later[c];
     if (i < 1 || i > earlierSegments || j < 1 || j > laterSegments) continue;
     SegmentSource& s = out[static_cast<std::size_t>(j - 1)];
     ++s.cases;
     ++s.from[static_cast<std::size_t>(i - 1)];
+    if (weight != nullptr) {
+      s.weight += weight[c];
+      s.fromWeight[static_cast<std::size_t>(i - 1)] += weight[c];
+    }
   }
   const double scale = earlierSegments >= 2 ? std::log(static_cast<double>(earlierSegments)) : 1.0;
   for (SegmentSource& s : out) {
     if (s.cases == 0) continue;
     double h = 0;
-    for (int count : s.from)
-      if (count > 0) {
-        const double p = static_cast<double>(count) / s.cases;
-        h -= p * std::log(p);
-      }
+    if (weight != nullptr) {
+      for (const double w : s.fromWeight)
+        if (w > 0) {
+          const double p = w / s.weight;
+          h -= p * std::log(p);
+        }
+    } else {
+      for (int count : s.from)
+        if (count > 0) {
+          const double p = static_cast<double>(count) / s.cases;
+          h -= p * std::log(p);
+        }
+    }
     s.slsa = std::clamp(1.0 - h / scale, 0.0, 1.0);
   }
   return out;

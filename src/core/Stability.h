@@ -89,7 +89,9 @@ class BootstrapFitter {
   BootstrapFitter& operator=(const BootstrapFitter&) = delete;
 
   // Labels of the source's cases into labels[0..n-1]; returns the state the
-  // generator is left in.
+  // generator is left in. Weighted data: each drawn respondent keeps its
+  // weight (the fit's copy holds Weighted and the drawn cases' CaseWeight),
+  // for the fit to weigh as a training run does.
   std::uint32_t fit(int prototypes, std::uint32_t state, bool refine, std::int8_t* labels, bool resample = true);
 
  private:
@@ -102,11 +104,16 @@ struct SegmentSource {
   int cases = 0;
   std::vector<int> from;  // from[i - 1]: its cases in segment i of the earlier solution
   double slsa = 0;
+  // Weighted cases: the sums of their weights, as `cases` and `from`; the
+  // shares p_ij of the SLSA are then shares of the weight.
+  double weight = 0;
+  std::vector<double> fromWeight;
 };
 
 // Labels 1..earlierSegments and 1..laterSegments of the same n cases; other
 // labels are not counted. One entry per segment of the later solution.
+// `weight` (n of them, or null) weighs the cases.
 std::vector<SegmentSource> SegmentSources(const std::int8_t* earlier, int earlierSegments, const std::int8_t* later,
-                                          int laterSegments, int n);
+                                          int laterSegments, int n, const double* weight = nullptr);
 
 }  // namespace volmar

@@ -72,6 +72,10 @@ struct WorkspaceSettings {
   Vec<double, SammonSlots> SammonY;
   Mat<std::int32_t, MaxBlocks, MaxPrototypes> BlockProtoFreq;
   Mat<std::int32_t, MaxPrototypes, MaxPrototypes> PairCrossTab;
+  // The same two tables with each case counted by its weight, counted
+  // beside them while Weighted.
+  Mat<double, MaxBlocks, MaxPrototypes> BlockProtoWeight;
+  Mat<double, MaxPrototypes, MaxPrototypes> PairCrossWeight;
   Mat<std::int32_t, BubbleGridSize, BubbleGridSize> BubbleGridCells;
   Vec<std::int32_t, MaxPrototypes> BubbleCol;
   Vec<std::int32_t, MaxPrototypes> BubbleRow;

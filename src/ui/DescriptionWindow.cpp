@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/Profiles.h"
 #include "ui/DescriptionChart.h"
 #include "ui/WindowKeys.h"
 
@@ -94,7 +95,7 @@ DescriptionWindow::DescriptionWindow(Shell& shell, std::shared_ptr<const Segment
     : QWidget(parent, Qt::Window), shell_(shell), description_(std::move(description)) {
   setObjectName(QStringLiteral("DescriptionWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromLatin1(DescriptionCaption));
+  setWindowTitle(QString::fromStdString(DescriptionCaption + weightedByText(description_->weightName)));
   setProperty("helpContext", DescriptionHelpContext);
   auto* layout = new QVBoxLayout(this);
   Tabs = new QTabWidget(this);

@@ -73,7 +73,8 @@ SegmentProfilesWindow::SegmentProfilesWindow(Shell& shell, MarkerThresholds& las
     : QMainWindow(parent, Qt::Window), shell_(shell), last_(lastThresholds) {
   setObjectName(QStringLiteral("SegmentProfiles"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromUtf8(ProfilesCaption));
+  // Weighted figures say so in the title too: "Segment profiles, weighted by 'w'".
+  setWindowTitle(QString::fromUtf8((ProfilesCaption + weightedByText(chart.weightName)).c_str()));
   setProperty("helpContext", ProfilesHelpContext);
   closeOnEscape(this);
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

@@ -8,9 +8,11 @@ namespace volmar {
 TBSPrTable::TBSPrTable(const GridCells& cells, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("BSPrTable"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromUtf8(BlocksTableCaption));
+  // A weighted table names its weight in the title rather than in a row.
+  GridCells shown = cells;
+  setWindowTitle(QString::fromStdString(tableTitle(BlocksTableCaption, shown)));
   setFont(gridFont({QStringLiteral("MS Sans Serif")}, 11));
-  StringGrid1 = fillWithGrid(this, 44, cells, QStringLiteral("values are cell pct"));
+  StringGrid1 = fillWithGrid(this, 44, shown, QStringLiteral("values are cell pct"));
   resize(453, 231);
 }
 

@@ -8,11 +8,13 @@ namespace volmar {
 TForm8::TForm8(const GridCells& cells, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form8"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromUtf8(PairTableCaption));
+  // A weighted table names its weight in the title rather than in a row.
+  GridCells shown = cells;
+  setWindowTitle(QString::fromStdString(tableTitle(PairTableCaption, shown)));
   setToolTip(QStringLiteral("blocks denote choice alternatives (brands, destinations, service providers)"));
   setFont(gridFont({QStringLiteral("Tahoma")}, 11));
   StringGrid1 =
-      fillWithGrid(this, 44, cells,
+      fillWithGrid(this, 44, shown,
                    QStringLiteral("blocks represent choice alternatives (brands, destinations, service providers)"));
   resize(544, 273);
 }

@@ -182,3 +182,31 @@ TEST_F(AcrossSolutionsTest, RefusesWithoutTwoConsecutiveSolutionsOrForEarlierDat
             std::string("The segments held belong to the data read before;") + LineBreak + "train or recall first.");
   EXPECT_TRUE(shell.lines.empty());
 }
+
+// The lines of weighted data: the title names the weight, each segment its
+// weight beside its cases, and the shares are of the weight. Two solutions
+// of four cases: segment 1 of k=3 takes cases 1 and 2 (weights 1 and 3)
+// from segments 1 and 2 of k=2.
+TEST(AcrossSolutionsLines, WeightedSharesAreOfTheWeightAndSaySo) {
+  AcrossSolutions a;
+  a.lower = 2;
+  a.upper = 3;
+  a.labels = {{1, 2, 2, 1}, {1, 1, 2, 3}};
+  a.weightName = "wt";
+  a.weights = {1, 3, 0.5, 2};
+  a.sources.push_back(SegmentSources(a.labels[0].data(), 2, a.labels[1].data(), 3, 4, a.weights.data()));
+  const std::vector<std::string> lines = acrossSolutionsLines(a);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_NE(lines[1].find("SLSA = 1 - H / ln(k - 1), weighted by 'wt'"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "k=2 segment 1 (2 cases, weighted 3)");
+  EXPECT_EQ(lines[3], "k=2 segment 2 (2 cases, weighted 3.50)");
+  EXPECT_EQ(
+      lines[4].rfind("k=3 segment 1 (2 cases, weighted 4): from k=2 segment 2 (0.750), segment 1 (0.250); SLSA ", 0),
+      0u)
+      << lines[4];
+  // Unweighted, the same solutions share their cases evenly.
+  a.weightName.clear();
+  a.sources = {SegmentSources(a.labels[0].data(), 2, a.labels[1].data(), 3, 4)};
+  EXPECT_EQ(acrossSolutionsLines(a)[4],
+            "k=3 segment 1 (2 cases): from k=2 segment 1 (0.500), segment 2 (0.500); SLSA 0.000");
+}

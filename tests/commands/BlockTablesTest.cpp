@@ -6,6 +6,7 @@
 #include "commands/SaveFiles.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using volmar::test::ScriptedShell;
@@ -275,6 +276,62 @@ TEST_F(PairTables, DeviationsFromIndependenceWithProportionsInTheMargins) {
   EXPECT_EQ(four[4], (std::vector<std::string>{"type #4", "0.000", "0.000", "0.000", "0.000", "0.000"}));
   EXPECT_EQ(four[5][4], "0.000");
   EXPECT_EQ(four[5][5], "1.000");
+}
+
+}  // namespace
+
+namespace {
+
+// Weighted three-way data: each respondent's cases carry its weight
+// (respondents 1..4: 2, 0.5, 1, 1.5). The tables count by the weights and
+// say so in a last row; with every weight 1 they are the unweighted tables
+// with that row added.
+TEST_F(PairTables, WeightedTablesCountRespondentsByTheirWeights) {
+  const GridCells plainPair = pair("1&2");
+  blockssamplesxPrototypescontingencytable1Click(ctx);
+  blockssamplesxPrototypestable1Click(ctx);
+  const GridCells plainBlocks = shell.blocksTables.back();
+
+  const double weights[] = {2, 0.5, 1, 1.5};
+  std::vector<double> perCase;
+  for (int c = 1; c <= 12; ++c) perCase.push_back(weights[(c - 1) / 3]);
+  test::giveWeights(ctx, perCase, "wt");
+  EXPECT_EQ(pair("1&2"), (GridCells{{"1 & 2", "#1", "#2", "#3", "rowcount"},
+                                    {"type #1", "2.0", "1.5", "0.0", "3.5"},
+                                    {"type #2", "0.0", "0.0", "0.5", "0.5"},
+                                    {"type #3", "0.0", "0.0", "1.0", "1.0"},
+                                    {"colcount", "2.0", "1.5", "1.5", "5.0"},
+                                    {"weighted by 'wt'", "", "", "", ""}}));
+  // Respondents 1 and 3 (weights 2 and 1) of 5 stay in one prototype.
+  EXPECT_EQ(shell.messages.back(), "Similarity Coeff for b1 and b2 = 0.6, weighted by 'wt'");
+  const GridCells dev = pair("1&2", standardizeddeviations1Click);
+  EXPECT_EQ(dev[4][1], "0.400");  // column 1: weight 2 of 5
+  EXPECT_EQ(dev.back()[0], "weighted by 'wt'");
+  // The blocks table: block 1 holds prototype 1 for respondents 1 and 4
+  // (weight 3.5 of the cases' 15).
+  shell.messages.clear();
+  blockssamplesxPrototypescontingencytable1Click(ctx);
+  EXPECT_EQ(shell.messages.back(), "Ready to show Block(samples) x Prototypes table (counts, weighted by 'wt').");
+  blockssamplesxPrototypestable1Click(ctx);
+  const GridCells blocks = shell.blocksTables.back();
+  ASSERT_EQ(blocks.size(), plainBlocks.size() + 1);
+  EXPECT_EQ(blocks[1], (std::vector<std::string>{"bl(sa) 1", "23.33", "3.33", "6.67", "5.0"}));
+  EXPECT_EQ(blocks.back()[0], "weighted by 'wt'");
+  // The windows take that row into their title.
+  GridCells shown = blocks;
+  EXPECT_EQ(tableTitle("Blocks", shown), "Blocks, weighted by 'wt'");
+  EXPECT_EQ(shown.size(), plainBlocks.size());
+
+  // Every weight 1: the plain tables and the line that says they are weighted.
+  test::giveWeights(ctx, std::vector<double>(12, 1.0), "wt");
+  GridCells ones = pair("1&2");
+  EXPECT_EQ(tableTitle("Pair", ones), "Pair, weighted by 'wt'");
+  EXPECT_EQ(ones, plainPair);
+  blockssamplesxPrototypescontingencytable1Click(ctx);
+  blockssamplesxPrototypestable1Click(ctx);
+  GridCells onesBlocks = shell.blocksTables.back();
+  tableTitle("Blocks", onesBlocks);
+  EXPECT_EQ(onesBlocks, plainBlocks);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include "commands/Import.h"
 #include "commands/VariablesView.h"
 #include "support/ScriptedShell.h"
+#include "support/RScript.h"
 #include "support/TempDir.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using namespace volmar::test;
@@ -120,5 +123,94 @@ TEST_F(Describe, DescriptorsKeptPerRowAndDescribedByKind) {
   } catch (const CommandError& e) {
     EXPECT_EQ(std::string(e.what()),
               std::string("The segments held belong to the data read before;") + LineBreak + "train or recall first.");
+  }
+}
+
+// Weighted data described through the command, against R's survey package
+// on the same rows (the survey file read by R, segments by x as above):
+// the weighted counts of the score (svytable), the age's weighted means and
+// SDs (svymean, square root of svyvar), the Rao-Scott F of the score
+// (svychisq) and the Wald F of the age (svyglm + regTermTest), each over
+// the cases with a value. Then every weight 1: the tables are the
+// unweighted ones but for the lines that name the weights and the tests.
+TEST_F(Describe, WeightedDescriptionAgreesWithRsSurvey) {
+  importSurvey();
+  ASSERT_EQ(ws->NumCases, 29);
+  segmentByX();
+  std::vector<double> weights;
+  for (int c = 1; c <= ws->NumCases; ++c) weights.push_back(0.5 + (c * 7 % 5) * 0.75);
+  test::giveWeights(ctx, weights, "wt");
+  shell.inputs.push_back("");
+  runCommand(ctx, describeSegmentsClick);
+  ASSERT_EQ(shell.descriptions.size(), 1u) << shell.messages.back();
+  const SegmentDescription& d = *shell.descriptions[0];
+  EXPECT_EQ(d.weightName, "wt");
+  EXPECT_EQ(shell.lines[shell.lines.size() - 3].rfind("score: Rao-Scott F = ", 0), 0u) << shell.lines.back();
+  EXPECT_EQ(shell.lines.back().rfind("age: Wald F = ", 0), 0u) << shell.lines.back();
+  EXPECT_NE(shell.lines.back().find(", weighted by 'wt'"), std::string::npos);
+
+  std::string w;
+  for (const double x : weights) w += (w.empty() ? "" : ",") + std::to_string(x);
+  const std::string csv = dir.file("survey.csv");
+  std::istringstream out(test::runR(dir, "suppressPackageStartupMessages(library(survey))\nd <- read.csv('" + csv +
+                                             "')\nd <- d[!is.na(d$x), ]\nd$w <- c(" + w + R"()
+d$s <- factor(1 + d$x)
+sc <- d[!is.na(d$score), ]
+s1 <- svydesign(ids = ~1, weights = ~w, data = sc)
+a <- svydesign(ids = ~1, weights = ~w, data = d)
+x <- svychisq(~score + s, s1)
+m <- regTermTest(svyglm(age ~ s, a), ~s)
+o <- c(as.vector(svytable(~score + s, s1)), x$statistic, x$parameter, x$p.value, m$Ftest, m$df, m$ddf, m$p,
+       coef(svyby(~age, ~s, a, svymean)), sqrt(coef(svyby(~age, ~s, a, svyvar))))
+cat(sprintf('%.17g', o), sep = '\n')
+)"));
+  std::vector<double> r;
+  for (std::string line; std::getline(out, line);) r.push_back(std::stod(line));
+  ASSERT_EQ(r.size(), 6u + 4u + 4u + 4u);
+  const DescribedVariable& score = d.variables[0];
+  for (std::size_t s = 0; s < 2; ++s)
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(score.table.counts[c][s], r[s * 3 + c], 1e-9);
+  EXPECT_NEAR(score.table.designF, r[6], 1e-9 * r[6]);
+  EXPECT_NEAR(score.table.designDf1, r[7], 1e-9 * r[7]);
+  EXPECT_NEAR(score.table.designDf2, r[8], 1e-9 * r[8]);
+  EXPECT_NEAR(score.table.designP, r[9], 1e-9);
+  const DescribedVariable& age = d.variables[2];
+  EXPECT_NEAR(age.numbers.F, r[10], 1e-9 * r[10]);
+  EXPECT_EQ(age.numbers.df1, r[11]);
+  EXPECT_EQ(age.numbers.df2, r[12]);
+  EXPECT_NEAR(age.numbers.pF, r[13], 1e-9);
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_NEAR(age.numbers.groups[s].mean, r[14 + s], 1e-9);
+    EXPECT_NEAR(age.numbers.groups[s].sd, r[16 + s], 1e-9);
+  }
+  // The table and the file say so and name the tests.
+  const std::string text = descriptionCsvText(d);
+  for (const char* said :
+       {"Rao-Scott F", "Wald F", "Weighted n", "Weighted by 'wt'", "Pairwise p (Wald t tests, Holm)"})
+    EXPECT_NE(text.find(said), std::string::npos) << said;
+  for (const auto& row : age.rows) {  // no design-based form of it
+    if (!row.empty()) {
+      EXPECT_NE(row[0].shown(), "Kruskal-Wallis H");
+    }
+  }
+
+  // Every weight 1: rows that hold figures are those of the unweighted description.
+  ws->Weighted = false;
+  const SegmentDescription plain = describeSegments(ctx, {});
+  test::giveWeights(ctx, std::vector<double>(29, 1.0), "wt");
+  const SegmentDescription ones = describeSegments(ctx, {});
+  for (std::size_t v = 0; v < plain.variables.size(); ++v) {
+    const DescriptionRows &a = plain.variables[v].rows, &b = ones.variables[v].rows;
+    SCOPED_TRACE(plain.variables[v].name);
+    // The counts, shares and residuals (categories) or n, means, SDs and medians (numbers).
+    const std::size_t figures = plain.variables[v].categorical ? 3 * plain.variables[v].categories.size() + 3 : 5;
+    for (std::size_t k = 0; k < figures; ++k) {
+      const std::size_t at = !plain.variables[v].categorical && k >= 2 ? k + 1 : k;  // past "Weighted n"
+      ASSERT_LT(at, b.size());
+      std::vector<std::string> x, y;
+      for (const DescriptionCell& c : a[k]) x.push_back(c.shown());
+      for (const DescriptionCell& c : b[at]) y.push_back(c.shown());
+      EXPECT_EQ(x, y) << "row " << k;
+    }
   }
 }

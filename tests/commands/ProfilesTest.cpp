@@ -7,6 +7,7 @@
 #include "commands/Recall.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using volmar::test::ScriptedShell;
@@ -166,4 +167,89 @@ TEST_F(Profiles, ChartFilesAreNamedByTheirKindAndWrittenThroughTheSaveProcedure)
       shell, dialog, [](ChartFileKind) -> std::string { throw std::runtime_error("the chart could not be drawn"); }));
   EXPECT_EQ(shell.messages.back(), "Could not write to file.\r\nthe chart could not be drawn");
   EXPECT_EQ(volmar::test::readFile(file), "<svg/>");
+}
+
+// Weighted profiles. A case of weight 2 counts as the case twice: the
+// weighted profiles of four cases equal the unweighted ones of the data
+// with the weighted cases repeated (sizes aside, which stay the number of
+// cases). Every weight 1 changes nothing but the lines that say so.
+TEST_F(Profiles, WeightedProfilesCountACaseByItsWeight) {
+  segments();
+  const ProfileChart plain = profileChart(ctx);
+  const std::vector<std::string> plainLines = profileLines(plain);
+  const std::string plainCsv = descriptionCsvText(plain);
+
+  struct Weights {
+    std::vector<double> w;
+    std::vector<int> repeats;  // the data with each case this many times
+  };
+  const Weights cases[] = {{{1, 1, 1, 1}, {1, 1, 1, 1}}, {{2, 1, 3, 1}, {2, 1, 3, 1}}, {{1, 4, 1, 2}, {1, 4, 1, 2}}};
+  for (const Weights& c : cases) {
+    SCOPED_TRACE(c.w[0] + 10 * c.w[1] + 100 * c.w[2]);
+    segments();
+    test::giveWeights(ctx, c.w, "wgt");
+    const ProfileChart weighted = profileChart(ctx);
+    EXPECT_EQ(weighted.weightName, "wgt");
+    // The same data with each case repeated, unweighted.
+    std::unique_ptr<Workspace> rws = Workspace::create();
+    ScriptedShell rshell;
+    Context rctx{*rws, rshell};
+    int n = 0;
+    for (int k = 1; k <= 4; ++k)
+      for (int r = 0; r < c.repeats[static_cast<std::size_t>(k - 1)]; ++r) {
+        ++n;
+        rws->DataMatrix(n, 1) = ws->DataMatrix(k, 1);
+        rws->DataMatrix(n, 2) = ws->DataMatrix(k, 2);
+        rws->ClassLabels(n, 2) = ws->ClassLabels(k, 2);
+      }
+    rws->NumCases = n;
+    rws->NumVars = 2;
+    rws->NumPrototypes = rws->NumReplications = rws->LabelsPrototypes = rws->LabelsReplications = 2;
+    for (int p = 1; p <= 2; ++p)
+      for (int v = 1; v <= 2; ++v) rws->Prototypes(p, v) = ws->Prototypes(p, v);
+    rctx.names.labelledHere = true;
+    const ProfileChart repeated = profileChart(rctx);
+    const SegmentProfiles &a = weighted.numbers, &b = repeated.numbers;
+    EXPECT_TRUE(a.weighted);
+    for (int s = 1; s <= 2; ++s) {
+      EXPECT_NEAR(a.share[static_cast<std::size_t>(s - 1)], b.share[static_cast<std::size_t>(s - 1)], 1e-5);
+      EXPECT_DOUBLE_EQ(a.weightedSize[static_cast<std::size_t>(s - 1)], b.size[static_cast<std::size_t>(s - 1)]);
+      EXPECT_EQ(a.size[static_cast<std::size_t>(s - 1)], plain.numbers.size[static_cast<std::size_t>(s - 1)]);
+      for (int v = 1; v <= 2; ++v) {
+        EXPECT_NEAR(a.segmentMean(s, v), b.segmentMean(s, v), 1e-12);
+        EXPECT_NEAR(a.segmentSd(s, v), b.segmentSd(s, v), 1e-12);
+        EXPECT_EQ(weighted.marker(s, v), repeated.marker(s, v));
+      }
+    }
+    for (int v = 1; v <= 2; ++v) {
+      EXPECT_NEAR(a.variables[static_cast<std::size_t>(v - 1)].mean, b.variables[static_cast<std::size_t>(v - 1)].mean,
+                  1e-12);
+      EXPECT_NEAR(a.variables[static_cast<std::size_t>(v - 1)].sd, b.variables[static_cast<std::size_t>(v - 1)].sd,
+                  1e-12);
+    }
+    // What says it is weighted.
+    const std::vector<std::string> lines = profileLines(weighted);
+    EXPECT_EQ(lines[0], plainLines[0] + ", weighted by 'wgt'");
+    ASSERT_EQ(lines.size(), plainLines.size());
+    const std::string csv = descriptionCsvText(weighted);
+    EXPECT_NE(csv.find("\r\nweighted by,wgt,"), std::string::npos) << csv;
+    if (c.w == std::vector<double>{1, 1, 1, 1}) {
+      EXPECT_EQ(lines[2], "Segment 1: 2 cases, weighted 2 (50.0 %)");
+      for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].rfind("Segment ", 0) != 0) {
+          EXPECT_EQ(lines[k], plainLines[k]);
+        }
+      // The file: the plain one with the two rows that say it is weighted.
+      const std::size_t at = csv.find("weighted by,");
+      const std::size_t end = csv.find("\r\n", csv.find("weighted cases,")) + 2;
+      EXPECT_EQ(csv.substr(0, at) + csv.substr(end), plainCsv);
+      EXPECT_EQ(csv.substr(at, end - at), "weighted by,wgt,,,,,,,,,\r\nweighted cases,4,,2,,,,2,,,\r\n");
+    }
+  }
+  EXPECT_EQ(weightText(398.25), "398.25");
+  EXPECT_EQ(weightText(12), "12");
+  EXPECT_EQ(weightText(0.125), "0.13");
+  // Unweighted again: no line says weighted.
+  ws->Weighted = false;
+  EXPECT_EQ(profileLines(profileChart(ctx)), plainLines);
 }

@@ -5,6 +5,7 @@
 #include "commands/Similarity.h"
 #include "commands/TrimGraph.h"
 #include "support/ScriptedShell.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using volmar::test::ScriptedShell;
@@ -73,6 +74,38 @@ TEST_F(Similarity, TheThreeListingsRankPairsWithTheirTieRuleAndPictures) {
 
 // Equal values: the pair met first in the scan (smaller i, then smaller j)
 // comes first, also when a later pair has the same value.
+// Weighted cases count by their weights in both listings that count cases
+// (the same as the cases repeated), the header lines say so, and the
+// counts the trim uses stay counts of cases. Every weight 1: the plain
+// listing but for the header.
+TEST_F(Similarity, WeightedCasesCountByTheirWeights) {
+  points({0.4f, 0.6f, 1.9f, 2.5f, 1.0f}, {0, 1, 3, 40000});
+  const Lines plain = run(statNeighborhood1Click);
+  const Lines plainRatio = run(statNbhdsquEucD1Click);
+  test::giveWeights(ctx, {1, 1, 1, 1, 1}, "wt");
+  Lines ones = run(statNeighborhood1Click);
+  EXPECT_EQ(ones[2], "(pct of datapoints, weighted by 'wt', in descending order)");
+  ones[2] = plain[2];
+  EXPECT_EQ(ones, plain);
+  Lines onesRatio = run(statNbhdsquEucD1Click);
+  EXPECT_EQ(onesRatio[1], "(statNbhd / Dist) matrix, weighted by 'wt':");
+  onesRatio[1] = plainRatio[1];
+  EXPECT_EQ(onesRatio, plainRatio);
+  // Weights 2, 1, 1, 3, 3 against those cases repeated.
+  test::giveWeights(ctx, {2, 1, 1, 3, 3}, "wt");
+  Lines weighted = run(statNeighborhood1Click);
+  EXPECT_EQ(ws->NeighborhoodCounts(1, 2), 3);
+  Lines weightedRatio = run(statNbhdsquEucD1Click);
+  ws->Weighted = false;
+  points({0.4f, 0.4f, 0.6f, 1.9f, 2.5f, 2.5f, 2.5f, 1.0f, 1.0f, 1.0f}, {0, 1, 3, 40000});
+  Lines repeated = run(statNeighborhood1Click);
+  Lines repeatedRatio = run(statNbhdsquEucD1Click);
+  weighted[2] = repeated[2];
+  weightedRatio[1] = repeatedRatio[1];
+  EXPECT_EQ(weighted, repeated);
+  EXPECT_EQ(weightedRatio, repeatedRatio);
+}
+
 TEST_F(Similarity, EqualPercentagesAreListedInPairOrder) {
   points({2.6f, 1.6f, 0.4f, 0.6f}, {0, 1, 3});  // two cases each for (2,3) and (1,2)
   EXPECT_EQ(run(statNeighborhood1Click), join(NeighborhoodHeader, {"1...2:  50.0", "2...3:  50.0", "1...3:  0.0"}));

@@ -14,6 +14,7 @@
 #include "support/PlantedData.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using volmar::test::ScriptedShell;
@@ -451,4 +452,52 @@ TEST_F(Stability, AnExistingPartFileIsRefusedBeforeTheFits) {
   EXPECT_EQ(shell.messages[0], part + " exists and was not replaced");
   EXPECT_EQ(shell.progressShown, 0);
   EXPECT_EQ(test::readFile(part), "not mine\n");
+}
+
+// A study of weighted data says so in its lines and chart and in its part
+// files (a `weight` line), whose study identity takes in the weights: parts
+// of a weighted and an unweighted study of the same data, seed and settings
+// do not merge, and the merge names what differs. Parts of one weighted
+// study merge into it.
+TEST_F(Stability, WeightedStudiesNameTheirWeightAndDoNotMergeWithUnweightedOnes) {
+  data(true, 60);
+  const StabilitySettings s = global(2, 3, 4);
+  TempDir dir;
+  const auto split = [&](const std::string& prefix) {
+    std::vector<std::string> files;
+    for (int t = 1; t <= 2; ++t) {
+      ws->Rng.setSeedSource(std::make_unique<FixedSeedSource>(4242));
+      StabilitySplit part{2, t, dir.file(prefix + std::to_string(t) + ".part"), false};
+      runCommand(ctx, [&](Context& c) { runStability(c, s, part); });
+      files.push_back(part.partFile);
+    }
+    shell.messages.clear();
+    return files;
+  };
+  const std::vector<std::string> plain = split("u-");
+  std::vector<double> weights;
+  for (int c = 1; c <= 60; ++c) weights.push_back(1.0 + (c % 3));
+  test::giveWeights(ctx, weights, "wt");
+  const std::vector<std::string> weighted = split("w-");
+  const std::string text = test::readFile(weighted[0]);
+  EXPECT_NE(text.find("\r\nrefine no\r\nweight wt\r\nvalue "), std::string::npos) << text;
+  EXPECT_EQ(test::readFile(plain[0]).find("weight"), std::string::npos);
+  shell.lines.clear();
+  runCommand(ctx, [&](Context& c) { mergeStabilityParts(c, weighted); });
+  ASSERT_TRUE(shell.messages.empty()) << shell.messages.front();
+  ASSERT_GE(shell.lines.size(), 2u);
+  EXPECT_EQ(shell.lines[1], "   Global stability (bootstrap), adjusted Rand index, 4 pairs, weighted by 'wt'");
+  EXPECT_EQ(shell.stabilityCharts.back().title, "Global stability (4 bootstrap pairs), weighted by 'wt'");
+  runCommand(ctx, [&](Context& c) { mergeStabilityParts(c, {plain[0], weighted[1]}); });
+  ASSERT_FALSE(shell.messages.empty());
+  EXPECT_EQ(shell.messages.back(), weighted[1] + " has 'weight wt' where " + plain[0] +
+                                       " has 'weight none': the parts of one study have the same settings.");
+  // Another weight variable of the same name but other values is another study.
+  std::vector<double> others(weights.rbegin(), weights.rend());
+  test::giveWeights(ctx, others, "wt");
+  const std::vector<std::string> other = split("x-");
+  shell.messages.clear();
+  runCommand(ctx, [&](Context& c) { mergeStabilityParts(c, {weighted[0], other[1]}); });
+  ASSERT_FALSE(shell.messages.empty());
+  EXPECT_EQ(shell.messages.back().find(other[1] + " belongs to another study than "), 0u) << shell.messages.back();
 }

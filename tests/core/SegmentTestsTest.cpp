@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,4 +231,147 @@ TEST(SegmentTests, NumbersForTheLines) {
   EXPECT_NEAR(holm[1], 0.06, 1e-15);
   EXPECT_TRUE(std::isnan(holm[2]));
   EXPECT_NEAR(holm[3], 0.06, 1e-15);
+}
+
+// Weighted cases against R's survey package (svydesign(ids = ~1, weights =
+// ~w): weights only, with replacement): the Rao-Scott F of svychisq, the
+// Wald F of svyglm with regTermTest, the weighted means (svymean), SDs
+// (square root of svyvar) and counts (svytable) per segment. Each data set
+// is made here and written into the script; one has a segment without a
+// case of a category, one has a missing value and a case outside every
+// segment (both left out, as R is given only the cases that count).
+TEST(SegmentTests, WeightedTestsAgreeWithRsSurvey) {
+  struct Data {
+    const char* what;
+    int segments, categories, cases;
+    unsigned seed;
+    bool emptyCell;
+  };
+  const Data data[] = {{"3 x 4", 3, 4, 90, 7u, false},
+                       {"2 x 2", 2, 2, 40, 11u, false},
+                       {"4 x 3, an empty cell", 4, 3, 120, 23u, true},
+                       {"5 x 6", 5, 6, 200, 5u, false}};
+  for (const Data& d : data) {
+    SCOPED_TRACE(d.what);
+    unsigned state = d.seed;
+    auto next = [&]() {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) & 0xffffu;
+    };
+    std::vector<int> seg, cat;
+    std::vector<double> y, w;
+    std::string rs, rk, ry, rw;
+    for (int i = 0; i < d.cases; ++i) {
+      const int s = 1 + static_cast<int>(next() % static_cast<unsigned>(d.segments));
+      int k = 1 + static_cast<int>(next() % static_cast<unsigned>(d.categories));
+      if (d.emptyCell && s == d.segments && k == d.categories) k = 1;
+      const double value = static_cast<double>(next() % 1000) / 100.0 + s * 0.4;
+      const double weight = 0.25 + static_cast<double>(next() % 400) / 100.0;
+      seg.push_back(s);
+      cat.push_back(k);
+      y.push_back(value);
+      w.push_back(weight);
+      const std::string sep = i > 0 ? "," : "";
+      rs += sep + std::to_string(s);
+      rk += sep + std::to_string(k);
+      char t[64];
+      std::snprintf(t, sizeof t, "%.17g", value);
+      ry += sep + t;
+      std::snprintf(t, sizeof t, "%.17g", weight);
+      rw += sep + t;
+    }
+    test::TempDir dir;
+    const std::vector<double> r =
+        numbersOf(test::runR(dir,
+                             "suppressPackageStartupMessages(library(survey))\n"
+                             "d <- data.frame(s = factor(c(" +
+                                 rs + ")), k = factor(c(" + rk + ")), y = c(" + ry + "), w = c(" + rw + R"())
+des <- svydesign(ids = ~1, weights = ~w, data = d)
+x <- svychisq(~k + s, des)
+m <- regTermTest(svyglm(y ~ s, des), ~s)
+out <- c(x$statistic, x$parameter, x$p.value, m$Ftest, m$df, m$ddf, m$p,
+         coef(svyby(~y, ~s, des, svymean)), sqrt(coef(svyby(~y, ~s, des, svyvar))),
+         as.vector(svytable(~k + s, des)))
+cat(sprintf('%.17g', out), sep = '\n')
+)"));
+    const auto S = static_cast<std::size_t>(d.segments), C = static_cast<std::size_t>(d.categories);
+    ASSERT_EQ(r.size(), 8u + 2 * S + S * C);
+    // A case outside every segment and a missing value change nothing.
+    seg.push_back(0);
+    cat.push_back(1);
+    y.push_back(5);
+    w.push_back(9);
+    seg.push_back(1);
+    cat.push_back(0);
+    y.push_back(NAN);
+    w.push_back(9);
+    const CategoricalTest t = testCategorical(seg, cat, d.segments, d.categories, &w);
+    ASSERT_TRUE(t.weighted && t.tested);
+    expectClose(t.designF, r[0], "Rao-Scott F");
+    EXPECT_NEAR(t.designDf1, r[1], 1e-9 * r[1]) << "ndf";
+    EXPECT_NEAR(t.designDf2, r[2], 1e-9 * r[2]) << "ddf";
+    EXPECT_NEAR(t.designP, r[3], 1e-9) << "p of the Rao-Scott F";
+    for (std::size_t s = 0; s < S; ++s)
+      for (std::size_t c = 0; c < C; ++c) expectClose(t.counts[c][s], r[8 + 2 * S + s * C + c], "weighted count");
+    // The numeric variable: the missing value is that of the second case added.
+    const NumericTest n = testNumeric(seg, y, d.segments, &w);
+    ASSERT_TRUE(n.weighted && n.tested);
+    expectClose(n.F, r[4], "Wald F");
+    EXPECT_EQ(n.df1, r[5]);
+    EXPECT_EQ(n.df2, r[6]);
+    EXPECT_NEAR(n.pF, r[7], 1e-9) << "p of the Wald F";
+    for (std::size_t s = 0; s < S; ++s) {
+      expectClose(n.groups[s].mean, r[8 + s], "weighted mean");
+      expectClose(n.groups[s].sd, r[8 + S + s], "weighted SD");
+    }
+    EXPECT_TRUE(std::isnan(n.H));
+  }
+}
+
+// With every weight 1 the weighted figures are the unweighted ones, and the
+// Rao-Scott correction leaves the chi-square as it is (Delta is the
+// identity up to n / (n - 1)); weights that double every case change no
+// share, mean or test.
+TEST(SegmentTests, UnitAndDoubledWeightsGiveTheUnweightedFigures) {
+  std::vector<int> seg, cat;
+  std::vector<double> y;
+  for (int i = 0; i < 57; ++i) {
+    seg.push_back(1 + i % 3);
+    cat.push_back(1 + (i * 7) % 4);
+    y.push_back((i * 37) % 11 + 0.5 * (i % 3));
+  }
+  const CategoricalTest plain = testCategorical(seg, cat, 3, 4);
+  const NumericTest plainN = testNumeric(seg, y, 3);
+  for (const double weight : {1.0, 2.0}) {
+    SCOPED_TRACE(weight);
+    const std::vector<double> w(seg.size(), weight);
+    const CategoricalTest t = testCategorical(seg, cat, 3, 4, &w);
+    for (std::size_t c = 0; c < 4; ++c)
+      for (std::size_t s = 0; s < 3; ++s) {
+        EXPECT_DOUBLE_EQ(t.counts[c][s], weight * plain.counts[c][s]);
+        EXPECT_NEAR(t.residuals[c][s], plain.residuals[c][s], 1e-12);
+      }
+    EXPECT_NEAR(t.chiSquare, plain.chiSquare, 1e-10);
+    EXPECT_NEAR(t.cramersV, plain.cramersV, 1e-12);
+    const double n = static_cast<double>(seg.size());
+    EXPECT_NEAR(t.designF, plain.chiSquare / plain.df * (n - 1) / n, 1e-9);
+    EXPECT_NEAR(t.designDf1, plain.df, 1e-9);
+    const NumericTest u = testNumeric(seg, y, 3, &w);
+    for (std::size_t s = 0; s < 3; ++s) {
+      EXPECT_NEAR(u.groups[s].mean, plainN.groups[s].mean, 1e-12);
+      EXPECT_NEAR(u.groups[s].sd, plainN.groups[s].sd, 1e-12);
+      EXPECT_EQ(u.groups[s].median, plainN.groups[s].median);
+      EXPECT_EQ(u.groups[s].q1, plainN.groups[s].q1);
+      EXPECT_DOUBLE_EQ(u.groups[s].weight, weight * plainN.groups[s].n);
+    }
+    EXPECT_NEAR(u.eta2, plainN.eta2, 1e-12);
+  }
+  // Unequal weights: the heavy case pulls the weighted median.
+  const std::vector<int> one{1, 1, 1, 1};
+  const std::vector<double> v{1, 2, 3, 4}, w{1, 1, 1, 9};
+  const NumericTest h = testNumeric(one, v, 1, &w);
+  EXPECT_DOUBLE_EQ(h.groups[0].mean, (1 + 2 + 3 + 36) / 12.0);
+  EXPECT_GT(h.groups[0].median, 3.0);
+  EXPECT_LE(h.groups[0].q1, h.groups[0].median);
+  EXPECT_LE(h.groups[0].median, h.groups[0].q3);
 }

@@ -177,3 +177,42 @@ TEST(SegmentsAcrossSolutions, SharesAndSlsaOfHandWorkedLabellings) {
     }
   }
 }
+
+// Weighted cases: a case of weight w counts as w cases in the shares and
+// the SLSA (the same as the unweighted sources of the data with each case
+// repeated w times), while `cases` and `from` still count cases.
+TEST(SegmentSources, WeightsCountAsRepeatedCases) {
+  struct Case {
+    const char* what;
+    std::vector<std::int8_t> earlier, later;
+    std::vector<double> weight;
+    int k;
+  };
+  const std::vector<Case> cases = {
+      {"every weight 1", {1, 1, 1, 2, 3, 3}, {1, 1, 1, 1, 2, 2}, {1, 1, 1, 1, 1, 1}, 3},
+      {"a heavy case tips the share", {1, 1, 2, 2}, {1, 1, 1, 2}, {1, 1, 4, 2}, 2},
+      {"weights 1 to 3", {1, 2, 3, 1, 2, 3, 1}, {1, 1, 2, 2, 3, 3, 3}, {3, 1, 2, 2, 3, 1, 1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int8_t> e, l;
+    for (std::size_t i = 0; i < c.earlier.size(); ++i)
+      for (int r = 0; r < static_cast<int>(c.weight[i]); ++r) {
+        e.push_back(c.earlier[i]);
+        l.push_back(c.later[i]);
+      }
+    const int later = 3;
+    const auto repeated = SegmentSources(e.data(), c.k, l.data(), later, static_cast<int>(e.size()));
+    const auto plain = SegmentSources(c.earlier.data(), c.k, c.later.data(), later, static_cast<int>(c.earlier.size()));
+    const auto weighted = SegmentSources(c.earlier.data(), c.k, c.later.data(), later,
+                                         static_cast<int>(c.earlier.size()), c.weight.data());
+    for (std::size_t j = 0; j < weighted.size(); ++j) {
+      EXPECT_NEAR(weighted[j].slsa, repeated[j].slsa, 1e-12) << "segment " << j + 1;
+      EXPECT_DOUBLE_EQ(weighted[j].weight, repeated[j].cases);
+      for (std::size_t i = 0; i < weighted[j].fromWeight.size(); ++i)
+        EXPECT_DOUBLE_EQ(weighted[j].fromWeight[i], repeated[j].from[i]);
+      EXPECT_EQ(weighted[j].from, plain[j].from);
+      EXPECT_EQ(weighted[j].cases, plain[j].cases);
+    }
+  }
+}
