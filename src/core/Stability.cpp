@@ -106,8 +106,8 @@ std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool ref
   double best = 0;
   const int trials = std::max(w.NumTrials, 1);
   for (int trial = 1; trial <= trials; ++trial) {
-    RandomSeed(w, prototypes);
-    const double d = SumOfMinDistances(w);
+    FitRandomSeed(w, prototypes);
+    const double d = FitSumOfMinDistances(w);
     if (trial == 1 || d < best) {
       best = d;
       for (int k = 1; k <= prototypes; ++k) std::copy_n(w.Prototypes.row(k), vars, w.BestStart.row(k));
@@ -120,7 +120,13 @@ std::uint32_t BootstrapFitter::fit(int prototypes, std::uint32_t state, bool ref
       w.EdgeAge(i, j) = 0;
     }
   LearningState st = StartLearning(w, n * w.NumEpochs);
-  for (int e = 1; e <= w.NumEpochs; ++e) PresentCases(w, st, n);
+  if (w.Weighted) {
+    // Each drawn respondent steps with its own weight over the sample's mean.
+    const std::vector<double> relative = RelativeWeights(w);
+    for (int e = 1; e <= w.NumEpochs; ++e) PresentWeightedCases(w, st, n, relative);
+  } else {
+    for (int e = 1; e <= w.NumEpochs; ++e) PresentCases(w, st, n);
+  }
   const std::uint32_t end = w.Rng.state();
   if (refine) RefinePrototypes(w, BootstrapRefineLimit, 1, [](const RefineStep&) {});
   // Every case of the source, by the winner search of training.

@@ -136,6 +136,48 @@ TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
     }
 }
 
+// Survey weights in a fit: weights of 1 give the unweighted fit, draws and
+// labels alike; heavy respondents pull a prototype to themselves. Groups
+// near 0, 10 and 20 in two segments: unweighted the two outer groups cannot
+// share one, but with the group near 20 a hundred times heavier the other
+// two share one.
+TEST(BootstrapFits, UnitWeightsGiveTheUnweightedFitAndHeavyRespondentsTakeAPrototype) {
+  auto ws = Workspace::create();
+  ws->NumCases = 90;
+  ws->NumVars = 2;
+  for (int c = 1; c <= 90; ++c) {
+    ws->DataMatrix(c, 1) = static_cast<float>(10 * ((c - 1) % 3)) + static_cast<float>(c % 7) * 0.1f;
+    ws->DataMatrix(c, 2) = static_cast<float>(c % 5) * 0.1f;
+  }
+  ws->NumTrials = 5;
+  ws->NumEpochs = 4;
+  ws->DistanceKind = DistEuclidean;
+  ws->InitLearningRate = 0.3;
+  ws->InitNeighborRange = 2;
+  ws->InitLifetime = 1;
+  for (bool resample : {true, false})
+    for (bool refine : {false, true}) {
+      ws->Weighted = false;
+      Labels plain(90), unit(90), heavy(90);
+      const std::uint32_t end = BootstrapFitter(*ws).fit(2, 77, refine, plain.data(), resample);
+      ws->Weighted = true;
+      for (int c = 1; c <= 90; ++c) ws->CaseWeight[c] = 1;
+      EXPECT_EQ(BootstrapFitter(*ws).fit(2, 77, refine, unit.data(), resample), end);
+      EXPECT_EQ(unit, plain);
+      for (int c = 1; c <= 90; ++c) ws->CaseWeight[c] = (c - 1) % 3 == 2 ? 100 : 1;
+      BootstrapFitter(*ws).fit(2, 77, refine, heavy.data(), resample);
+      if (!refine || resample) continue;
+      // Refined on the whole data: the weighted optimum.
+      for (int c = 0; c < 90; ++c) {
+        EXPECT_EQ(heavy[static_cast<std::size_t>(c)], heavy[static_cast<std::size_t>(c % 3)]);
+        if (c % 3 == 1) {
+          EXPECT_EQ(heavy[static_cast<std::size_t>(c)], heavy[0]);
+        }
+      }
+      EXPECT_NE(heavy[2], heavy[0]);
+    }
+}
+
 // Segments of a later solution traced to the earlier one, worked by hand:
 // SLSA = 1 - H / ln K with H = -sum p ln p over the shares from the K
 // earlier segments.
