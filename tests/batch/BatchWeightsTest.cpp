@@ -169,3 +169,43 @@ cat(sprintf("sum(dist^2) = %.3f", ss), "\n")
   const double expected = std::stod(lines[1].substr(lines[1].find(key) + key.size()));
   EXPECT_NEAR(got, expected, 1e-5 * expected) << run.out;
 }
+
+// The analyses after a weighted recall, through volmar-batch from the
+// import on: the class shares are shares of the weight, and the profiles,
+// the description and the stability study name the weight and its tests.
+TEST(BatchWeights, EveryAnalysisAfterAWeightedRecallWeighsAndSaysSo) {
+  TempDir dir;
+  std::ostringstream csv;
+  csv << "id,q1,q2,gender,age,wt\n";
+  double weightNear0 = 0, total = 0;  // the cases nearer the first prototype
+  for (int r = 1; r <= 120; ++r) {
+    const int q1 = r % 2 == 0 ? 1 + r % 3 : 6 + r % 2, q2 = 1 + r % 5;
+    const double wt = 0.5 + (r % 4);
+    csv << r << "," << q1 << "," << q2 << "," << (r % 3 == 0 ? "f" : "m") << "," << 20 + r % 50 << "," << wt << "\n";
+    total += wt;
+    if (q1 <= 3) weightNear0 += wt;
+  }
+  const std::string data = dir.write("w.csv", csv.str());
+  dir.write("two.pro", " 2.000 3.000\r\n 6.500 3.000\r\n");
+  const BatchResult run = runScript(
+      dir,
+      "import " + data +
+          " id=id vars=q1,q2 descriptors=gender,age weight=wt\nparameterize lower=2 upper=2\nreadprototypes " +
+          dir.file("two.pro") + "\nrecall\nshow profiles\nsave description " + dir.file("d.csv") +
+          "\ndescribe tables=" + dir.file("t.csv") + "\nstability segments pairs=4\n",
+      {"--seed", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ostringstream share;
+  share.setf(std::ios::fixed);
+  share.precision(2);
+  share << "class #1: " << 100 * weightNear0 / total << "%";
+  EXPECT_TRUE(contains(run.out, share.str())) << share.str() << "\n" << run.out;
+  EXPECT_TRUE(contains(run.out, "Rao-Scott")) << run.out;
+  EXPECT_TRUE(contains(run.out, "Wald F")) << run.out;
+  for (const std::string& text : {run.out, readFile(dir.file("d.csv")), readFile(dir.file("t.csv"))})
+    EXPECT_TRUE(contains(text, "eighted by")) << text.substr(0, 400);
+  EXPECT_TRUE(contains(run.out,
+                       "Segment-level stability (bootstrap), Jaccard coefficient, 2 segments, 4 pairs, refined, "
+                       "weighted by 'wt'"))
+      << run.out;
+}
