@@ -509,7 +509,8 @@ DescriptionRows descriptionSummaryRows(const SegmentDescription& d) {
       r.push_back(text(note));
     } else if (v.categorical && v.table.weighted) {
       const CategoricalTest& t = v.table;
-      r.insert(r.end(), {number(t.n, countDecimals({{t.n}})),
+      // n counts cases, as for numbers; the tables give the weighted counts.
+      r.insert(r.end(), {number(t.cases, 0),
                          text("Rao-Scott F"),
                          number(t.designF, 3),
                          number(t.designDf1, 2),

@@ -279,6 +279,7 @@ CategoricalTest testCategorical(const std::vector<int>& segment, const std::vect
     }
   // The table the chi-square is taken of: the counts, or the weighted counts
   // scaled to the number of cases (as svychisq's Pearson statistic).
+  t.cases = t.weighted ? static_cast<int>(cases) : static_cast<int>(t.n);
   const double scale = t.weighted && t.n > 0 ? cases / t.n : 1.0;
   const double n = t.weighted ? cases : t.n;
   const auto usedRows = std::count_if(t.categoryTotals.begin(), t.categoryTotals.end(), [](double v) { return v > 0; });

@@ -48,6 +48,7 @@ struct CategoricalTest {
   // tr(Delta)^2 / tr(Delta^2). NaN when untested or too many cells.
   bool weighted = false;
   double designF = 0, designDf1 = 0, designDf2 = 0, designP = 0;
+  int cases = 0;  // the cases counted (n is their weight when weighted)
 };
 // Most interaction contrasts ((rows - 1) x (columns - 1)) the Rao-Scott
 // correction is worked out for: its matrices grow with their square.

@@ -201,6 +201,9 @@ TEST(BatchWeights, EveryAnalysisAfterAWeightedRecallWeighsAndSaysSo) {
   share << "class #1: " << 100 * weightNear0 / total << "%";
   EXPECT_TRUE(contains(run.out, share.str())) << share.str() << "\n" << run.out;
   EXPECT_TRUE(contains(run.out, "Rao-Scott")) << run.out;
+  // The summary's n counts cases for categories as for numbers.
+  EXPECT_TRUE(contains(readFile(dir.file("t.csv")), "gender,,categories,120,Rao-Scott F,"))
+      << readFile(dir.file("t.csv"));
   EXPECT_TRUE(contains(run.out, "Wald F")) << run.out;
   for (const std::string& text : {run.out, readFile(dir.file("d.csv")), readFile(dir.file("t.csv"))})
     EXPECT_TRUE(contains(text, "eighted by")) << text.substr(0, 400);
