@@ -378,14 +378,24 @@ void forEachNearest(Workspace& ws, OnCase onCase) {
 
 }  // namespace
 
-float SumOfMinDistances(Workspace& ws) {
-  if (ws.NumPrototypes < 1) return 0.0f;
-  // The winners' distances are gathered first (in any order) and then added
-  // in case order, rounding the sum to float after every addition.
+namespace {
+
+// The winners' distances, gathered in any order: entry c is case c's.
+const double* winnerDistances(Workspace& ws) {
   thread_local std::vector<double> winnerDist;
   winnerDist.resize(static_cast<std::size_t>(std::max(ws.NumCases, 0)) + 1);
   double* dist = winnerDist.data();
   forEachNearest(ws, [dist](int c, int, double d) { dist[c] = d; });
+  return dist;
+}
+
+}  // namespace
+
+float SumOfMinDistances(Workspace& ws) {
+  if (ws.NumPrototypes < 1) return 0.0f;
+  // The winners' distances added in case order, rounding the sum to float
+  // after every addition.
+  const double* dist = winnerDistances(ws);
   float sum = 0.0f;
   for (int c = 1; c <= ws.NumCases; ++c) sum = SumToFloat(sum, dist[c]);
   return sum;
@@ -422,10 +432,7 @@ void RandomSeed(Workspace& ws, int n) {
 
 float WeightedSumOfMinDistances(Workspace& ws) {
   if (ws.NumPrototypes < 1) return 0.0f;
-  thread_local std::vector<double> winnerDist;
-  winnerDist.resize(static_cast<std::size_t>(std::max(ws.NumCases, 0)) + 1);
-  double* dist = winnerDist.data();
-  forEachNearest(ws, [dist](int c, int, double d) { dist[c] = d; });
+  const double* dist = winnerDistances(ws);
   // In case order, as the plain sum: w_c * d_c is d_c itself for a weight of 1.
   float sum = 0.0f;
   for (int c = 1; c <= ws.NumCases; ++c) sum = SumToFloat(sum, ws.CaseWeight[c] * dist[c]);

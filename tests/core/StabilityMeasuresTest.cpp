@@ -104,13 +104,16 @@ TEST(PartitionAgreement, BestJaccardOfHandWorkedSegments) {
   EXPECT_DOUBLE_EQ(jaccard({5, 5, 5}, 5, {1, 1, 1}), 1.0);  // a single segment
 }
 
-TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
+namespace {
+
+// 90 cases in two variables, in three groups near 0, 10 and 20 along the
+// first (case c in group (c - 1) % 3), with the settings of a small fit.
+std::unique_ptr<Workspace> threeGroups() {
   auto ws = Workspace::create();
   ws->NumCases = 90;
   ws->NumVars = 2;
   for (int c = 1; c <= 90; ++c) {
-    const int g = (c - 1) % 3;
-    ws->DataMatrix(c, 1) = static_cast<float>(10 * g) + static_cast<float>(c % 7) * 0.1f;
+    ws->DataMatrix(c, 1) = static_cast<float>(10 * ((c - 1) % 3)) + static_cast<float>(c % 7) * 0.1f;
     ws->DataMatrix(c, 2) = static_cast<float>(c % 5) * 0.1f;
   }
   ws->NumTrials = 5;
@@ -119,6 +122,13 @@ TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
   ws->InitLearningRate = 0.3;
   ws->InitNeighborRange = 2;
   ws->InitLifetime = 1;
+  return ws;
+}
+
+}  // namespace
+
+TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
+  auto ws = threeGroups();
   for (bool neighbors : {false, true})
     for (bool refine : {false, true}) {
       ws->NeighborUpdate = neighbors;
@@ -142,19 +152,7 @@ TEST(BootstrapFits, DrawThePlannedNumbersAndRepeatFromTheSameState) {
 // share one, but with the group near 20 a hundred times heavier the other
 // two share one.
 TEST(BootstrapFits, UnitWeightsGiveTheUnweightedFitAndHeavyRespondentsTakeAPrototype) {
-  auto ws = Workspace::create();
-  ws->NumCases = 90;
-  ws->NumVars = 2;
-  for (int c = 1; c <= 90; ++c) {
-    ws->DataMatrix(c, 1) = static_cast<float>(10 * ((c - 1) % 3)) + static_cast<float>(c % 7) * 0.1f;
-    ws->DataMatrix(c, 2) = static_cast<float>(c % 5) * 0.1f;
-  }
-  ws->NumTrials = 5;
-  ws->NumEpochs = 4;
-  ws->DistanceKind = DistEuclidean;
-  ws->InitLearningRate = 0.3;
-  ws->InitNeighborRange = 2;
-  ws->InitLifetime = 1;
+  auto ws = threeGroups();
   for (bool resample : {true, false})
     for (bool refine : {false, true}) {
       ws->Weighted = false;
