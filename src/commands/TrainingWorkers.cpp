@@ -207,6 +207,7 @@ class ParallelUnits {
         // A unit that no worker took is never coming once the workers stop.
         if (!slot.calls && (failure_ || workersLeft_ == 0)) {
           if (failure_) std::rethrow_exception(failure_);
+          if (setUpFailure_) std::rethrow_exception(setUpFailure_);
           throw std::logic_error("a unit of the training run was left without a worker");
         }
         done_.wait_for(lock, std::chrono::milliseconds(20));
@@ -288,9 +289,12 @@ class ParallelUnits {
         done_.notify_all();
       }
     } catch (...) {
-      // The copy or a recording shell could not be made: no unit of this
-      // worker's will come, and the run ends with the reason.
-      fail(std::current_exception());
+      // The copy or a recording shell could not be made: this worker takes
+      // no (further) unit, and the others run them all. Only when no worker
+      // is left for a unit does the run end, with this reason; so the run
+      // does not depend on how fast the others were.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!setUpFailure_) setUpFailure_ = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -320,7 +324,8 @@ class ParallelUnits {
   std::mutex mutex_;
   std::condition_variable done_;
   std::atomic<bool> stop_{false};
-  std::exception_ptr failure_;  // the first failure of a worker
+  std::exception_ptr failure_;       // the first failure of a unit
+  std::exception_ptr setUpFailure_;  // the first worker that could not set up
   int front_ = 0;
   int back_ = 0;
   int workersLeft_ = 0;

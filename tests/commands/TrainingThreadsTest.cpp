@@ -359,26 +359,41 @@ TEST_F(TrainingOnThreads, EpochLinesReachTheShellWhileTheirUnitRuns) {
   }
 }
 
-// A worker that fails (memory running out, any error) ends the run with
-// the failure's message, wherever it fails: setting up its copy of the
-// workspace, in the first unit, or in a unit behind others not yet shown.
-// The run never waits for a unit that no worker will run, and never passes
-// the failure off as a stop.
+// A unit that fails (memory running out, any error) ends the run with the
+// failure's message, wherever it fails: in the first unit, or in a unit
+// behind others not yet shown; so do workers that all fail to set up their
+// copy of the workspace. A worker that cannot set up while others can
+// leaves its units to them: the run is the serial run, however fast each
+// worker was. The run never waits for a unit that no worker will run, and
+// never passes a failure off as a stop.
 TEST_F(TrainingOnThreads, AFailingWorkerEndsTheRunWithItsMessage) {
   struct Case {
     const char* what;
     TrainingUnitPoint point;
     int unit;  // -1: the last unit
     bool memory;
+    bool everyWorker = false;  // every worker fails, not the first only
   };
   const Case cases[] = {
-      {"worker set-up", TrainingUnitPoint::WorkerSetUp, -1, true},
+      {"every worker's set-up", TrainingUnitPoint::WorkerSetUp, -1, true, true},
       {"first unit", TrainingUnitPoint::UnitStart, 0, true},
       {"last unit, at its start", TrainingUnitPoint::UnitStart, -1, true},
       {"last unit, at its end", TrainingUnitPoint::UnitEnd, -1, false},
   };
   const Setting s{"failing", 3, 3, 6, true, 2, 2, DistEuclidean};
   const int last = s.reps - 1;
+  const Run serial = train(s, 1);
+  for (int threads : {2, 3, 6}) {
+    SCOPED_TRACE("one worker's set-up, threads " + std::to_string(threads));
+    std::atomic<bool> failed{false};
+    UnitHookScope hook([&](TrainingUnitPoint point, int) {
+      if (point == TrainingUnitPoint::WorkerSetUp && !failed.exchange(true)) throw std::bad_alloc();
+    });
+    const Run run = train(s, threads);
+    EXPECT_TRUE(failed.load());
+    EXPECT_EQ(run.messages, serial.messages);
+    EXPECT_EQ(run.workspace, serial.workspace);
+  }
   for (const Case& c : cases)
     for (int threads : {2, 3, 6}) {
       SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
@@ -386,7 +401,7 @@ TEST_F(TrainingOnThreads, AFailingWorkerEndsTheRunWithItsMessage) {
       UnitHookScope hook([&](TrainingUnitPoint point, int unit) {
         if (point != c.point || (c.point != TrainingUnitPoint::WorkerSetUp && unit != (c.unit < 0 ? last : c.unit)))
           return;
-        if (failed.exchange(true)) return;
+        if (failed.exchange(true) && !c.everyWorker) return;
         if (c.memory) throw std::bad_alloc();
         throw std::runtime_error("The disk holding the swap file failed.");
       });
