@@ -17,7 +17,8 @@ if "$compiler" --version | grep -qi "free software foundation"; then
   flags="$flags -fno-sanitize=vptr"
 fi
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# ccache with paths relative to the checkout: another clone hits the cache.
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) && export CCACHE_BASEDIR="$PWD"
 
 # The ordinary build keeps the code warning-free; with the sanitizers' code
 # in, GCC 12 gives false -Wmaybe-uninitialized reports inside std::regex and
