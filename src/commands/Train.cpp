@@ -79,7 +79,7 @@ class TrainingRun {
     tmax_ = *ScheduleLength(ws_.NumCases, ws_.NumEpochs);
     sh_.setStatus("Training under way...");
     if (ws_.Weighted) sh_.appendLine(weightedRunLine(ctx_));
-    sh_.setChartTitle("Sum of distances (bars), wSSI (line)");
+    sh_.setChartTitle(std::string("Sum of distances (bars), wSSI (line)") + weightedByText(dataWeightName(ctx_)));
     sh_.setChartFoot("# of classes (prototypes)");
     sh_.clearSeries(Series::Bars);
     sh_.clearSeries(Series::Line);

@@ -8,6 +8,7 @@
 #include "core/NumberReader.h"
 #include "core/Parallel.h"
 #include "support/ScriptedShell.h"
+#include "support/Weights.h"
 
 using namespace volmar;
 using volmar::test::ScriptedShell;
@@ -330,4 +331,28 @@ TEST_F(Training, EachReplicationStartsFromTheBestOfItsSeedingTrials) {
     EXPECT_GE(telling, 2) << "too few replications tell the best seeding from the last one";
   }
   SetEngineThreads(0);
+}
+
+// A weighted run says so before its lines and in its chart's title; its
+// one-segment sum is the weighted sum about the weighted mean.
+TEST_F(Training, AWeightedRunNamesItsWeightInTheListAndTheChart) {
+  std::vector<double> weights;
+  for (int c = 1; c <= 80; ++c) weights.push_back(c <= 40 ? 3.0 : 1.0);
+  test::giveWeights(ctx, weights, "wt");
+  params(1, 2);
+  train();
+  ASSERT_FALSE(shell.lines.empty());
+  EXPECT_EQ(shell.lines[0], "   Weighted by 'wt' (survey weights of 80 cases).");
+  EXPECT_EQ(shell.chartTitle, "Sum of distances (bars), wSSI (line), weighted by 'wt'");
+  double mean[2] = {0, 0}, total = 0, sum = 0;
+  for (int i = 1; i <= 80; ++i) {
+    total += weights[static_cast<std::size_t>(i - 1)];
+    for (int v = 1; v <= 2; ++v) mean[v - 1] += weights[static_cast<std::size_t>(i - 1)] * ws->DataMatrix(i, v);
+  }
+  for (double& m : mean) m /= total;
+  for (int i = 1; i <= 80; ++i)
+    for (int v = 1; v <= 2; ++v)
+      sum += weights[static_cast<std::size_t>(i - 1)] * (ws->DataMatrix(i, v) - mean[v - 1]) *
+             (ws->DataMatrix(i, v) - mean[v - 1]);
+  EXPECT_NEAR(ws->SumDist[1], sum, 1e-4 * sum);
 }
