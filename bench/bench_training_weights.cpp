@@ -44,23 +44,17 @@ void BM_KMeans(benchmark::State& state) { runWith(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_NeuralGas)
-    ->ArgName("weighted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(BM_KMeans)
-    ->ArgName("weighted")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+namespace {
+
+// Unweighted and weighted runs side by side, seven of each.
+void sideBySide(benchmark::internal::Benchmark* b) {
+  b->ArgName("weighted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+  b->ReportAggregatesOnly(true)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_NeuralGas)->Apply(sideBySide);
+BENCHMARK(BM_KMeans)->Apply(sideBySide);
 
 BENCHMARK_MAIN();

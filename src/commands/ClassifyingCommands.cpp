@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/Profiles.h"
 #include "core/Distances.h"
 #include "core/FitMeasures.h"
 #include "core/NeuralGas.h"
@@ -60,8 +61,8 @@ std::vector<float> classShares(const Workspace& ws, int r) {
 
 std::string weightedRunLine(const Context& ctx) {
   if (!ctx.ws.Weighted) return "";
-  return "   Weighted by " + quoteToken(ctx.names.weightName.empty() ? "weight" : ctx.names.weightName) +
-         " (survey weights of " + std::to_string(ctx.ws.NumCases) + " cases).";
+  return "   Weighted by " + quoteToken(dataWeightName(ctx)) + " (survey weights of " +
+         std::to_string(ctx.ws.NumCases) + " cases).";
 }
 
 }  // namespace volmar

@@ -507,29 +507,17 @@ DescriptionRows descriptionSummaryRows(const SegmentDescription& d) {
     if (!v.refusal.empty()) {
       r.resize(14);
       r.push_back(text(note));
-    } else if (v.categorical && v.table.weighted) {
-      const CategoricalTest& t = v.table;
-      // n counts cases, as for numbers; the tables give the weighted counts.
-      r.insert(r.end(), {number(t.cases, 0),
-                         text("Rao-Scott F"),
-                         number(t.designF, 3),
-                         number(t.designDf1, 2),
-                         number(t.designDf2, 2),
-                         number(t.designP, PDecimals),
-                         text("Cramer's V"),
-                         number(t.cramersV, 4),
-                         {},
-                         {},
-                         {},
-                         text(note)});
     } else if (v.categorical) {
+      // Weighted: the Rao-Scott corrected F on its two degrees of freedom;
+      // n counts cases either way (the tables give the weighted counts).
       const CategoricalTest& t = v.table;
-      r.insert(r.end(), {number(t.n, 0),
-                         text("chi-square"),
-                         number(t.chiSquare, 2),
-                         number(t.df, 0),
-                         {},
-                         number(t.p, PDecimals),
+      const bool w = t.weighted;
+      r.insert(r.end(), {number(t.cases, 0),
+                         text(w ? "Rao-Scott F" : "chi-square"),
+                         w ? number(t.designF, 3) : number(t.chiSquare, 2),
+                         w ? number(t.designDf1, 2) : number(t.df, 0),
+                         w ? number(t.designDf2, 2) : DescriptionCell{},
+                         number(w ? t.designP : t.p, PDecimals),
                          text("Cramer's V"),
                          number(t.cramersV, 4),
                          {},

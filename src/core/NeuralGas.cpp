@@ -370,8 +370,13 @@ void presentCases(Workspace& ws, LearningState& st, int count, const double* rel
   int next = DrawCase(ws);
   for (int step = 0; step < count; ++step) {
     const float* x = ws.DataMatrix.row(next);
-    [[maybe_unused]] double rel = 1.0;
-    if constexpr (Weighted) rel = relative[next];
+    // A step's factor: as it is, or scaled by the case's relative weight.
+    const auto scaled = [rel = Weighted ? relative[next] : 1.0](double f) {
+      if constexpr (Weighted)
+        return weightedFactor(f, rel);
+      else
+        return f;
+    };
     if (step + 1 < count) {
       next = DrawCase(ws);
       const char* row = reinterpret_cast<const char*>(ws.DataMatrix.row(next));
@@ -382,16 +387,10 @@ void presentCases(Workspace& ws, LearningState& st, int count, const double* rel
       detail::FindNearestIn(d, n, st.nearest);
       ranking[1] = static_cast<std::int8_t>(st.nearest);
       d[st.nearest - 1] = DistanceLimit;
-      if constexpr (Weighted)
-        moveOne(cols, x, weightedFactor(st.eps * neighborhood(1, st.lambda), rel), st.nearest);
-      else
-        moveOne(cols, x, st.eps * neighborhood(1, st.lambda), st.nearest);
+      moveOne(cols, x, scaled(st.eps * neighborhood(1, st.lambda)), st.nearest);
     } else if (detail::RankByNearest(d, n, ranking, rankOf)) {
       h.update(st.lambda, n);
-      if constexpr (Weighted)
-        for (int k = 0; k < n; ++k) factor[k] = weightedFactor(st.eps * h.h[rankOf[k]], rel);
-      else
-        for (int k = 0; k < n; ++k) factor[k] = st.eps * h.h[rankOf[k]];
+      for (int k = 0; k < n; ++k) factor[k] = scaled(st.eps * h.h[rankOf[k]]);
       moveAll(cols, x, factor);
       std::fill(d, d + n, DistanceLimit);
       st.nearest = ranking[n];
@@ -403,10 +402,7 @@ void presentCases(Workspace& ws, LearningState& st, int count, const double* rel
         detail::FindNearestIn(d, n, st.nearest);
         ranking[r] = static_cast<std::int8_t>(st.nearest);
         d[st.nearest - 1] = DistanceLimit;
-        if constexpr (Weighted)
-          moveOne(cols, x, weightedFactor(st.eps * neighborhood(r, st.lambda), rel), st.nearest);
-        else
-          moveOne(cols, x, st.eps * neighborhood(r, st.lambda), st.nearest);
+        moveOne(cols, x, scaled(st.eps * neighborhood(r, st.lambda)), st.nearest);
       }
     }
     if (tanimoto) cols.updateNorms();

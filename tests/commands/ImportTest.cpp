@@ -9,6 +9,7 @@
 #include "commands/Import.h"
 #include "commands/SegmentsFiles.h"
 #include "commands/VariablesView.h"
+#include "support/ImportFixture.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
 
@@ -18,30 +19,12 @@ using volmar::test::TempDir;
 
 namespace {
 
-class Import : public ::testing::Test {
+class Import : public test::ImportFixture {
  protected:
-  std::unique_ptr<Workspace> ws = Workspace::create();
-  ScriptedShell shell;
-  Context ctx{*ws, shell};
-  TempDir dir;
-  std::optional<SurveyFile> scanned;
-
   // Imports `csv` with the options the chooser gives (the dialog's default
   // choice when it gives none); true when the command ran to its end.
   bool import(const std::string& csv, std::function<void(ImportOptions&)> choose = {}, CsvFormat format = {}) {
-    shell.openFiles.push_back(dir.write("survey.csv", csv));
-    bool completed = false;
-    runCommand(ctx, [&](Context& c) {
-      importClick(c, format, [&](const SurveyFile& f) {
-        scanned = f;
-        ImportOptions o;
-        o.variables = defaultImportVariables(f, "");
-        if (choose) choose(o);
-        return std::optional(o);
-      });
-      completed = true;
-    });
-    return completed;
+    return importPath(dir.write("survey.csv", csv), std::move(choose), format, true);
   }
 
   // The workspace holds 2 cases of 3 variables from an earlier file.

@@ -14,6 +14,7 @@
 #include "commands/Import.h"
 #include "commands/OpenAndParameterize.h"
 #include "commands/VariablesView.h"
+#include "support/ImportFixture.h"
 #include "support/RScript.h"
 #include "support/ScriptedShell.h"
 #include "support/TempDir.h"
@@ -24,30 +25,13 @@ using volmar::test::TempDir;
 
 namespace {
 
-class ImportWeights : public ::testing::Test {
+class ImportWeights : public test::ImportFixture {
  protected:
-  std::unique_ptr<Workspace> ws = Workspace::create();
-  ScriptedShell shell;
-  Context ctx{*ws, shell};
-  TempDir dir;
-  std::optional<SurveyFile> scanned;
-
   bool importFile(const std::string& path, std::function<void(ImportOptions&)> choose) {
-    shell.openFiles.push_back(path);
-    bool completed = false;
-    runCommand(ctx, [&](Context& c) {
-      importClick(c, {}, [&](const SurveyFile& f) {
-        scanned = f;
-        ImportOptions o;
-        if (choose) choose(o);
-        return std::optional(o);
-      });
-      completed = true;
-    });
-    return completed;
+    return importPath(path, std::move(choose));
   }
   bool import(const std::string& csv, std::function<void(ImportOptions&)> choose) {
-    return importFile(dir.write("survey.csv", csv), std::move(choose));
+    return importPath(dir.write("survey.csv", csv), std::move(choose));
   }
 };
 
