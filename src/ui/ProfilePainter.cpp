@@ -131,7 +131,15 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     L.labelWidth.push_back(fm.horizontalAdvance(L.labelTexts.back()));
   }
   const double minPanel = Pad + labelW + 6 + MinBarArea + scaleW + Pad;
-  const double minTitle = fm.horizontalAdvance(QStringLiteral("Segment 30: 30000 cases (100.0 %)")) + 2 * Pad;
+  // The panels' titles are bold: a panel is at least as wide as the widest
+  // of them (a weighted title is longer than a plain one), and never
+  // narrower than the widest title any data could give unweighted.
+  QFont titleFont = font;
+  titleFont.setBold(true);
+  const QFontMetricsF titleFm(titleFont);
+  double titleW = titleFm.horizontalAdvance(QStringLiteral("Segment 30: 30000 cases (100.0 %)"));
+  for (int s = 1; s <= S; ++s) titleW = std::max(titleW, titleFm.horizontalAdvance(qs(segmentTitle(p, s))));
+  const double minTitle = std::ceil(titleW) + 2 * Pad;
   const double panelMin = std::max(minPanel, minTitle);
   L.width = std::max(width, panelMin + 2 * Margin);
   L.columns = std::clamp(static_cast<int>((L.width - 2 * Margin + Gap) / (panelMin + Gap)), 1, std::max(S, 1));
@@ -179,7 +187,7 @@ ProfileLayout layoutProfileChart(const ProfileChart& chart, double width, const 
     L.panels.push_back(panel);
     const QRectF title(panel.left() + Pad, panel.top() + Pad, panel.width() - 2 * Pad, titleH);
     L.titles.push_back(title);
-    L.titleTexts.push_back(fm.elidedText(qs(segmentTitle(p, s)), Qt::ElideRight, title.width()));
+    L.titleTexts.push_back(titleFm.elidedText(qs(segmentTitle(p, s)), Qt::ElideRight, title.width()));
     std::vector<QRectF> labels, bars, scales;
     const double barLeft = panel.left() + Pad + labelW + 6;
     const double barW = panel.right() - Pad - scaleW - barLeft;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "support/ScriptedShell.h"
 #include "support/Weights.h"
 #include "ui/DescriptionWindow.h"
+#include "ui/ProfilePainter.h"
 #include "ui/ProfilesWindow.h"
 #include "ui/StringGrid.h"
 #include "ui/Unit6.h"
@@ -84,6 +86,18 @@ TEST(WeightedWindows, ProfilesAndDescriptionNameTheWeight) {
   EXPECT_EQ(profiles.windowTitle(), "Segment profiles, weighted by 'wt'");
   EXPECT_TRUE(profiles.chart1()->layout().headingText.endsWith(", weighted by 'wt'"))
       << profiles.chart1()->layout().headingText.toStdString();
+  // The longer weighted titles fit their panels whole, in the bold they are
+  // drawn in, at the window's width as a person opens it.
+  profiles.resize(900, 600);
+  profiles.show();
+  QApplication::processEvents();
+  const ProfileLayout& L = profiles.chart1()->layout();
+  QFont bold = L.font;
+  bold.setBold(true);
+  for (std::size_t s = 0; s < L.titles.size(); ++s) {
+    EXPECT_TRUE(L.titleTexts[s].endsWith(")")) << L.titleTexts[s].toStdString();
+    EXPECT_LE(QFontMetricsF(bold).horizontalAdvance(L.titleTexts[s]), L.titles[s].width() + 0.5);
+  }
   saveShot(profiles, "profiles-weighted.png");
 
   auto description = std::make_shared<SegmentDescription>(describeSegments(d.ctx, {}));
