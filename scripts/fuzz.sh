@@ -6,7 +6,7 @@
 # build-fuzz/crashes and fails the run: copy it to tests/fuzz/corpus/<target>
 # so that the test suite replays it from then on.
 #   usage: scripts/fuzz.sh [SECONDS] [TARGET...]
-# Without clang++ or its libFuzzer runtime the run is skipped (exit 0).
+# Without clang++ or its libFuzzer runtime the run fails with the reason.
 # Each run starts from a fixed seed (FUZZ_SEED, default 1), so a run that
 # finds nothing exits 0 and a finding can be repeated.
 set -euo pipefail
@@ -18,13 +18,13 @@ targets=("$@")
 seed=${FUZZ_SEED:-1}
 bash scripts/install-deps.sh
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ is not installed; fuzzing skipped"
-  exit 0
+  echo "fuzz.sh: clang++ is not installed (Debian package clang); cannot fuzz" >&2
+  exit 1
 fi
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
-  echo "fuzz.sh: clang++ has no libFuzzer runtime (Debian package libclang-rt-dev); fuzzing skipped"
-  exit 0
+  echo "fuzz.sh: clang++ has no libFuzzer runtime (Debian package libclang-rt-dev); cannot fuzz" >&2
+  exit 1
 fi
 launcher=()
 # ccache with paths relative to the checkout: another clone hits the cache.

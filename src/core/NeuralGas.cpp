@@ -372,10 +372,12 @@ void presentCases(Workspace& ws, LearningState& st, int count, const double* rel
     const float* x = ws.DataMatrix.row(next);
     // A step's factor: as it is, or scaled by the case's relative weight.
     const auto scaled = [rel = Weighted ? relative[next] : 1.0](double f) {
-      if constexpr (Weighted)
+      if constexpr (Weighted) {
         return weightedFactor(f, rel);
-      else
+      } else {
+        (void)rel;  // always 1 here
         return f;
+      }
     };
     if (step + 1 < count) {
       next = DrawCase(ws);
