@@ -271,6 +271,17 @@ SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextE
     file.notes.push_back(std::to_string(empty) + (empty == 1 ? " column" : " columns") +
                          " without a name or a value at the end of the lines " + (empty == 1 ? "was" : "were") +
                          " left out.");
+  // A name is one line: every file that lists names (the prototypes' names,
+  // a stability part, the batch script that picks it) has one to a line.
+  for (std::size_t i = 0; i < file.variables.size(); ++i) {
+    std::string& name = file.variables[i].name;
+    if (std::none_of(name.begin(), name.end(), [](char ch) { return ch == '\n' || ch == '\r' || ch == '\t'; }))
+      continue;
+    for (char& ch : name)
+      if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    file.notes.push_back("Column " + std::to_string(i + 1) + "'s name runs over more than one line: it is called " +
+                         quoted(name) + ".");
+  }
   // Names must tell the columns apart.
   std::set<std::string> taken;
   for (const SurveyVariable& v : file.variables) taken.insert(v.name);

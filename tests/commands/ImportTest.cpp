@@ -496,6 +496,12 @@ TEST_F(Import, ReadsSpreadsheetExportsAsTheyMeanOrRefusesThem) {
        {"a", "a_2", "column3", "b"},
        {{1, 2, 3, 4}},
        "Column 2 repeats the name 'a': it is called 'a_2'."},
+      {"a name over two lines becomes one line",
+       "a,\"we\r\night\"\n1,2\n",
+       {},
+       {"a", "we  ight"},
+       {{1, 2}},
+       "Column 2's name runs over more than one line: it is called 'we  ight'."},
   };
   for (const ExportCase& c : cases) {
     SCOPED_TRACE(c.name);
