@@ -872,16 +872,15 @@ void importSurveyData(Context& ctx, const SurveyFile& file, const ImportOptions&
     std::copy_n(d.values.data() + static_cast<std::size_t>(c - 1) * cols.size(), cols.size(), ws.DataMatrix.row(c));
     if (subCol) ws.SubsampleOf[c] = d.subsample[static_cast<std::size_t>(c - 1)];
   }
-  // The weights of the complete cases; the rows left out keep none.
+  // The weights of the complete cases. Every row keeps its own (NaN where
+  // it was unusable), so that the variables view describes the weight over
+  // the whole file as it does every other column.
   ws.Weighted = weightCol.has_value();
   double totalWeight = 0;
   if (weightCol) {
     for (std::size_t row = 0; row < d.names.caseOfRow.size(); ++row) {
       const int c = d.names.caseOfRow[row];
-      if (c == 0) {
-        d.rowWeight[row] = std::numeric_limits<double>::quiet_NaN();
-        continue;
-      }
+      if (c == 0) continue;
       ws.CaseWeight[c] = d.rowWeight[row];
       totalWeight += d.rowWeight[row];
     }

@@ -49,7 +49,8 @@ GridCells variablesTableCells(const Context& ctx) {
                        number(numbers && n > 1 ? std::sqrt(m2 / (n - 1)) : none), number(numbers ? lo : none),
                        number(numbers ? hi : none), std::to_string(d.valueLabels.size())});
     }
-    // The survey weight, over the cases it weights (the rows kept).
+    // The survey weight over every row of the file: missing are the rows
+    // whose weight is missing, zero or negative.
     if (ws.Weighted && !names.weightName.empty()) {
       int n = 0;
       double mean = 0, m2 = 0, lo = NAN, hi = NAN;

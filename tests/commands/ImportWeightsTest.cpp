@@ -55,7 +55,7 @@ TEST_F(ImportWeights, RowsWithoutAUsableWeightAreLeftOutAndCounted) {
   EXPECT_EQ(ws->CaseWeight[3], 1.0);
   EXPECT_EQ(ctx.names.weightName, "wt");
   ASSERT_EQ(ctx.names.weights.size(), 8u);
-  const double expected[] = {2.5, NAN, NAN, NAN, NAN, 0.5, NAN, 1.0};
+  const double expected[] = {2.5, NAN, NAN, NAN, NAN, 0.5, 1.0, 1.0};
   for (std::size_t r = 0; r < 8; ++r) {
     SCOPED_TRACE(r);
     if (std::isnan(expected[r]))
@@ -69,13 +69,14 @@ TEST_F(ImportWeights, RowsWithoutAUsableWeightAreLeftOutAndCounted) {
   EXPECT_TRUE(has(report, "Of the cases left out, 4 had a missing, zero or negative weight in 'wt'.")) << report;
   EXPECT_TRUE(has(report, "The data are weighted by 'wt' (sum of weights 4).")) << report;
 
-  // The variables view ends in the weight's row, over the cases it weights.
+  // The variables view ends in the weight's row, over every row of the
+  // file like the others: row 7 lacks q but has a weight.
   const GridCells cells = variablesTableCells(ctx);
   ASSERT_EQ(cells.size(), 3u);
   EXPECT_EQ(cells[2][0], "wt");
   EXPECT_EQ(cells[2][2], WeightRowType);
-  EXPECT_EQ(cells[2][3], "3");
-  EXPECT_EQ(cells[2][4], "5");
+  EXPECT_EQ(cells[2][3], "4");
+  EXPECT_EQ(cells[2][4], "4");
   EXPECT_EQ(cells[2][7], "0.5");
   EXPECT_EQ(cells[2][8], "2.5");
 
