@@ -103,6 +103,9 @@ class PopupsInDialogs : public ::testing::Test {
   // program's thread every 50 ms while the command runs (to see the
   // dialogs). A dialog still open after a minute is closed and the test
   // fails: the person could not finish.
+  // How far the person got, for the message when the dialog did not answer.
+  std::atomic<const char*> reached{"the start"};
+
   void runWithPerson(M item, const std::function<void()>& person, const std::function<void()>& step) {
     std::atomic<bool> done{false};
     QTimer poll;
@@ -119,7 +122,18 @@ class PopupsInDialogs : public ::testing::Test {
     QTimer stuck;
     stuck.setSingleShot(true);
     QObject::connect(&stuck, &QTimer::timeout, [&] {
-      ADD_FAILURE() << "the dialog did not answer the person within a minute";
+      // What the person met: the dialog in front, where the keys went and
+      // what a name field held.
+      std::string seen;
+      if (QWidget* modal = QApplication::activeModalWidget())
+        seen += " in front: " + modal->windowTitle().toStdString();
+      if (QWidget* active = QApplication::activeWindow()) seen += "; active: " + active->windowTitle().toStdString();
+      if (QWidget* focus = QApplication::focusWidget()) seen += "; keys to: " + focus->objectName().toStdString();
+      if (QWidget* modal = QApplication::activeModalWidget())
+        if (auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          seen += "; the name field held '" + name->text().toStdString() + "'";
+      ADD_FAILURE() << "the dialog did not answer the person within a minute;" << seen << "; the person got to "
+                    << reached;
       for (QWidget* w = QApplication::activeModalWidget(); w; w = QApplication::activeModalWidget()) w->close();
     });
     stuck.start(60000);
@@ -150,20 +164,35 @@ std::string rows(int n, int vars) {
 // whose completion list opens as the letters come; Return reads the data.
 TEST_F(PopupsInDialogs, TheFileDialogTakesANameTypedWhileItsCompletionListIsOpen) {
   const std::string path = dir.write("groups.dat", rows(150, 4));
+  // The person starts typing once the dialog is in front with the keys in
+  // its name field, as a person waits to see it.
+  Spot spot;
+  bool shown = false;
   runWithPerson(
       M::Open1,
       [&] {
-        if (!xdo("search --sync --name '^Open$' windowactivate --sync")) return;
+        QPoint p;
+        if (!spot.wait(p)) return;
+        reached = "the dialog, in front";
         pause(300);
         typeSlowly(path);
+        reached = "the name, typed";
         pause(400);
         xdo("key Return");
+        reached = "Return";
         pause(600);
         // The first Return may only close the completion list.
-        if (xdo("search --name '^Open$'")) xdo("key Return");
+        if (xdo("search --onlyvisible --name '^Open$'")) xdo("key Return");
       },
       [&] {
-        if (auto* d = qobject_cast<TBtnRightDlg*>(QApplication::activeModalWidget())) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* f = qobject_cast<QFileDialog*>(modal)) {
+          auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          if (!shown && name && f->isActiveWindow() && name->hasFocus()) {
+            spot.set(centreOf(name));
+            shown = true;
+          }
+        } else if (auto* d = qobject_cast<TBtnRightDlg*>(modal)) {
           d->Edit2->setText("4");
           d->OKBtn->click();
         }
