@@ -204,10 +204,28 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
       weightChosen();
       return;
     }
+    if (item->column() == UseColumn && item->checkState() == Qt::Checked) {
+      const QString name = Variables->item(item->row(), NameColumn)->text();
+      if ((IdBox->currentIndex() > 0 && name == IdBox->currentText()) ||
+          (KSamples->isChecked() && name == SubsampleBox->currentText())) {
+        untick(name);
+        return;
+      }
+    }
     refresh();
   });
-  connect(SubsampleBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-  for (QRadioButton* b : {TwoWay, KBlocks, KSamples}) connect(b, &QRadioButton::toggled, this, [this] { refresh(); });
+  connect(IdBox, &QComboBox::activated, this, [this] {
+    if (IdBox->currentIndex() > 0) untick(IdBox->currentText());
+  });
+  connect(SubsampleBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (KSamples->isChecked()) untick(SubsampleBox->currentText());
+    refresh();
+  });
+  for (QRadioButton* b : {TwoWay, KBlocks, KSamples})
+    connect(b, &QRadioButton::toggled, this, [this] {
+      if (KSamples->isChecked()) untick(SubsampleBox->currentText());
+      refresh();
+    });
 
   connect(MissingEdit, &QLineEdit::textChanged, this, [this] { applyCodes(); });
   connect(WeightBox, &QComboBox::activated, this, [this] { weightChosen(); });
@@ -249,6 +267,13 @@ void ImportDialog::weightChosen() {
       WeightNote->setText(QStringLiteral("\"%1\" is the weight: taken out of the data").arg(name));
     }
   }
+}
+
+void ImportDialog::untick(const QString& name) {
+  for (int r = 0; r < Variables->rowCount(); ++r)
+    if (QTableWidgetItem* use = Variables->item(r, UseColumn);
+        Variables->item(r, NameColumn)->text() == name && use->checkState() == Qt::Checked)
+      use->setCheckState(Qt::Unchecked);
 }
 
 void ImportDialog::askReread() {

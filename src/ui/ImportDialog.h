@@ -66,6 +66,9 @@ class ImportDialog : public QDialog {
   void applyCodes();
   void askReread();
   void weightChosen();
+  // Unticks the row of the chosen ID or subsample variable: neither is data,
+  // and the ticks and their count show what will be imported.
+  void untick(const QString& name);
 
   const SurveyFile& file_;
   std::optional<CsvFormat> reread_;

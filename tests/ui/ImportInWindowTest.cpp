@@ -88,6 +88,11 @@ TEST_F(ImportInWindow, CancelInTheDialogChangesNothing) {
   ask.importDialogs.push_back([](ImportDialog& d) {
     d.KSamples->setChecked(true);
     EXPECT_TRUE(d.SubsampleBox->isEnabled());
+    // The subsample variable is no data: its row is no longer ticked.
+    const QList<QTableWidgetItem*> named = d.Variables->findItems(d.SubsampleBox->currentText(), Qt::MatchExactly);
+    EXPECT_EQ(named.size(), 1);
+    const int row = named.isEmpty() ? 0 : named.front()->row();
+    EXPECT_EQ(d.Variables->item(row, 0)->checkState(), Qt::Unchecked);
     return false;
   });
   win->action(M::Import1)->trigger();

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -203,12 +205,15 @@ TEST_F(PopupsInDialogs, TheFileDialogTakesANameTypedWhileItsCompletionListIsOpen
 }
 
 // File > Import: the ID list opens with a click and takes the click on an
-// entry; opened again, Escape closes the list and leaves the dialog open.
+// entry, whose row is no longer ticked as data; opened again, Escape closes
+// the list and leaves the dialog open.
 TEST_F(PopupsInDialogs, TheImportDialogsIdListOpensTakesAClickAndClosesWithEscape) {
   const std::string csv = dir.write("survey.csv", "resp,price,quality\n1,3,4\n2,5,1\n3,2,2\n4,4,4\n");
   Spot spot;
   std::atomic<int> stage{0};
   int picked = -1;
+  bool idTicked = true;
+  std::string chosen;
   bool openAfterEscape = false;
   bool listClosedAfterEscape = false;
   int shown = -1;  // the stage whose spot has been shown
@@ -250,6 +255,9 @@ TEST_F(PopupsInDialogs, TheImportDialogsIdListOpensTakesAClickAndClosesWithEscap
           shown = 1;
         } else if (stage == 2 && !list->isVisible()) {
           picked = d->IdBox->currentIndex();
+          // The ID is no data: its row was unticked, and the count says so.
+          idTicked = d->Variables->item(0, 0)->checkState() == Qt::Checked;
+          chosen = d->ChosenLabel->text().toStdString();
           spot.set(centreOf(d->IdBox));
           shown = 2;
         } else if (stage == 3 && list->isVisible()) {
@@ -266,6 +274,8 @@ TEST_F(PopupsInDialogs, TheImportDialogsIdListOpensTakesAClickAndClosesWithEscap
   EXPECT_TRUE(listClosedAfterEscape);
   EXPECT_TRUE(openAfterEscape);
   EXPECT_EQ(picked, 1) << "the entry clicked in the list was not taken";
+  EXPECT_FALSE(idTicked) << "the ID chosen stayed ticked as data";
+  EXPECT_EQ(chosen, "2 of at most 100 variables chosen");
 }
 
 // File > Print Listbox: the output file's name is typed into the print
