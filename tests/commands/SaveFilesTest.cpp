@@ -465,7 +465,8 @@ void giveToUser(const std::string& path, mode_t mode) {
 
 TEST_F(ResultFiles, ProtectedFilesAndLinksAreHandledAsTheUserExpects) {
   namespace fs = std::filesystem;
-  if (!saveAsUser(dir.file("probe"), "x")) GTEST_SKIP() << "no unprivileged user to run the saves as";
+  ASSERT_TRUE(saveAsUser(dir.file("probe"), "x"))
+      << "cannot run the saves as an unprivileged user (as root they run in a child process as uid 65534)";
   giveToUser(dir.path(), 0755);
   struct Case {
     const char* what;
