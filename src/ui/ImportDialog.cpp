@@ -304,8 +304,7 @@ void ImportDialog::applyCodes() {
     }
     int missing = v.missing;
     for (const auto& [t, count] : v.texts)
-      if (std::any_of(o.missingCodes.begin(), o.missingCodes.end(), [&](const std::string& c) { return c == t; }))
-        missing += count;
+      if (std::find(o.missingCodes.begin(), o.missingCodes.end(), t) != o.missingCodes.end()) missing += count;
     Variables->item(r, 4)->setText(QString::number(missing));
     Variables->item(r, 3)->setText(can ? QStringLiteral("number") : text(v.type));
   }

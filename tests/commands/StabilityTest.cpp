@@ -305,7 +305,7 @@ TEST_F(Stability, DialogTextsAreCheckedAndAStopEndsTheStudyBetweenFits) {
            {"2", "3", "1001", "The number of pairs must be from 1 to 1000."},
            {"x", "3", "10", "'x' is not a whole number: enter the lowest number of segments."}}) {
     shell.messages.clear();
-    shell.stabilityDialogs.push_back([&](StabilityDialog& e) {
+    shell.stabilityDialogs.push_back([lower = lower, upper = upper, pairs = pairs](StabilityDialog& e) {
       e.lower = lower;
       e.upper = upper;
       e.pairs = pairs;
