@@ -39,6 +39,9 @@ std::string refusal(const std::vector<std::string_view>& f, const std::string& p
   return "";
 }
 
+// The longest refusal line the reader writes is far shorter than this.
+constexpr std::size_t MaxRefusalLine = 64;
+
 bool startsWithRefusalWord(std::string_view s) {
   for (std::string_view w : {"over\t", "cut\t", "short\t"})
     if (s.substr(0, w.size()) == w.substr(0, std::min(w.size(), s.size()))) return true;
@@ -132,9 +135,12 @@ void ReadAnswer::feed(std::string_view piece) {
       break;
     }
     if (startsWithRefusalWord(rest)) {
-      const std::size_t nl = rest.find('\n');
+      // A refusal is one short line: its end is looked for only within the
+      // line's bound, so that the answer is judged alike however the pipe
+      // cut it.
+      const std::size_t nl = rest.substr(0, MaxRefusalLine + 1).find('\n');
       if (nl == std::string_view::npos) {
-        if (rest.size() > 64) throw CommandError("The file reader gave a damaged answer.");
+        if (rest.size() > MaxRefusalLine) throw CommandError("The file reader gave a damaged answer.");
         break;
       }
       const std::string why = refusal(splitTabs(rest.substr(0, nl)), path_);
