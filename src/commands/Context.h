@@ -66,7 +66,7 @@ struct DataNames {
   std::vector<Descriptor> descriptors;     // imported: the variables chosen to describe
   // The survey weight variable chosen at import ("" = none) and its value
   // for every row of the file (NaN where it is missing, zero or negative,
-  // whether or not the row was left out for other reasons). The cases''
+  // whether or not the row was left out for other reasons). The cases'
   // weights are in the workspace's CaseWeight.
   std::string weightName;
   std::vector<double> weights;

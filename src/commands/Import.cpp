@@ -275,12 +275,15 @@ SurveyFile scanCsvAs(const std::string& path, const CsvFormat& format, io::TextE
   // a stability part, the batch script that picks it) has one to a line.
   for (std::size_t i = 0; i < file.variables.size(); ++i) {
     std::string& name = file.variables[i].name;
-    if (std::none_of(name.begin(), name.end(), [](char ch) { return ch == '\n' || ch == '\r' || ch == '\t'; }))
-      continue;
+    bool broken = false;
     for (char& ch : name)
-      if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
-    file.notes.push_back("Column " + std::to_string(i + 1) + "'s name runs over more than one line: it is called " +
-                         quoted(name) + ".");
+      if (ch == '\n' || ch == '\r' || ch == '\t') {
+        ch = ' ';
+        broken = true;
+      }
+    if (broken)
+      file.notes.push_back("Column " + std::to_string(i + 1) + "'s name runs over more than one line: it is called " +
+                           quoted(name) + ".");
   }
   // Names must tell the columns apart.
   std::set<std::string> taken;

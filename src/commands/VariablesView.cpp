@@ -1,6 +1,7 @@
 #include "commands/VariablesView.h"
 
 #include <cmath>
+#include <vector>
 
 #include "commands/SaveFiles.h"
 #include "core/NumberFormat.h"
@@ -18,6 +19,26 @@ std::string number(double v) {
   return text;
 }
 
+// Count, mean, SD, minimum and maximum of the values that are not NaN, in
+// one pass (Welford's update).
+struct Spread {
+  int n = 0;
+  double mean = 0, m2 = 0, lo = NAN, hi = NAN;
+  explicit Spread(const std::vector<double>& values) {
+    for (const double x : values) {
+      if (std::isnan(x)) continue;
+      ++n;
+      const double delta = x - mean;
+      mean += delta / n;
+      m2 += delta * (x - mean);
+      if (n == 1 || x < lo) lo = x;
+      if (n == 1 || x > hi) hi = x;
+    }
+  }
+  double average() const { return n > 0 ? mean : NAN; }
+  double sd() const { return n > 1 ? std::sqrt(m2 / (n - 1)) : NAN; }
+};
+
 }  // namespace
 
 GridCells variablesTableCells(const Context& ctx) {
@@ -31,42 +52,21 @@ GridCells variablesTableCells(const Context& ctx) {
     // The descriptors, over every row of the file; a text's numbers are
     // only its place among the texts, so it has no mean.
     for (const Descriptor& d : names.descriptors) {
-      int n = 0;
-      double mean = 0, m2 = 0, lo = NAN, hi = NAN;
-      for (const double x : d.values) {
-        if (std::isnan(x)) continue;
-        ++n;
-        const double delta = x - mean;
-        mean += delta / n;
-        m2 += delta * (x - mean);
-        if (n == 1 || x < lo) lo = x;
-        if (n == 1 || x > hi) hi = x;
-      }
+      const Spread v(d.values);
       const bool numbers = !d.isText();
       const double none = NAN;
-      cells.push_back({d.name, d.label, d.type + " (describe)", std::to_string(n), std::to_string(d.missing),
-                       number(numbers && n > 0 ? mean : none),
-                       number(numbers && n > 1 ? std::sqrt(m2 / (n - 1)) : none), number(numbers ? lo : none),
-                       number(numbers ? hi : none), std::to_string(d.valueLabels.size())});
+      cells.push_back({d.name, d.label, d.type + " (describe)", std::to_string(v.n), std::to_string(d.missing),
+                       number(numbers ? v.average() : none), number(numbers ? v.sd() : none),
+                       number(numbers ? v.lo : none), number(numbers ? v.hi : none),
+                       std::to_string(d.valueLabels.size())});
     }
     // The survey weight over every row of the file: missing are the rows
     // whose weight is missing, zero or negative.
     if (ws.Weighted && !names.weightName.empty()) {
-      int n = 0;
-      double mean = 0, m2 = 0, lo = NAN, hi = NAN;
-      for (const double w : names.weights) {
-        if (std::isnan(w)) continue;
-        ++n;
-        const double delta = w - mean;
-        mean += delta / n;
-        m2 += delta * (w - mean);
-        if (n == 1 || w < lo) lo = w;
-        if (n == 1 || w > hi) hi = w;
-      }
-      const int left = static_cast<int>(names.weights.size()) - n;
-      cells.push_back({names.weightName, "", WeightRowType, std::to_string(n), std::to_string(left),
-                       number(n > 0 ? mean : NAN), number(n > 1 ? std::sqrt(m2 / (n - 1)) : NAN), number(lo),
-                       number(hi), "0"});
+      const Spread w(names.weights);
+      const int left = static_cast<int>(names.weights.size()) - w.n;
+      cells.push_back({names.weightName, "", WeightRowType, std::to_string(w.n), std::to_string(left),
+                       number(w.average()), number(w.sd()), number(w.lo), number(w.hi), "0"});
     }
     return cells;
   }

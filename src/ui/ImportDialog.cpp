@@ -198,14 +198,14 @@ ImportDialog::ImportDialog(const SurveyFile& file, QWidget* parent) : QDialog(pa
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(Variables, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    // Ticking the weight as data takes it off again, with the note.
-    if (item->column() == UseColumn && item->checkState() == Qt::Checked && WeightBox->currentIndex() > 0 &&
-        Variables->item(item->row(), NameColumn)->text() == WeightBox->currentText()) {
-      weightChosen();
-      return;
-    }
+    // Ticking the ID, the subsample variable or the weight as data takes it
+    // off again (the weight with its note).
     if (item->column() == UseColumn && item->checkState() == Qt::Checked) {
       const QString name = Variables->item(item->row(), NameColumn)->text();
+      if (WeightBox->currentIndex() > 0 && name == WeightBox->currentText()) {
+        weightChosen();
+        return;
+      }
       if ((IdBox->currentIndex() > 0 && name == IdBox->currentText()) ||
           (KSamples->isChecked() && name == SubsampleBox->currentText())) {
         untick(name);
@@ -259,21 +259,18 @@ void ImportDialog::weightChosen() {
   WeightNote->clear();
   if (WeightBox->currentIndex() <= 0) return;
   const QString name = WeightBox->currentText();
-  for (int r = 0; r < Variables->rowCount(); ++r) {
-    if (Variables->item(r, NameColumn)->text() != name) continue;
-    QTableWidgetItem* use = Variables->item(r, UseColumn);
-    if (use->checkState() == Qt::Checked) {
-      use->setCheckState(Qt::Unchecked);
-      WeightNote->setText(QStringLiteral("\"%1\" is the weight: taken out of the data").arg(name));
-    }
-  }
+  if (untick(name)) WeightNote->setText(QStringLiteral("\"%1\" is the weight: taken out of the data").arg(name));
 }
 
-void ImportDialog::untick(const QString& name) {
+bool ImportDialog::untick(const QString& name) {
+  bool unticked = false;
   for (int r = 0; r < Variables->rowCount(); ++r)
     if (QTableWidgetItem* use = Variables->item(r, UseColumn);
-        Variables->item(r, NameColumn)->text() == name && use->checkState() == Qt::Checked)
+        Variables->item(r, NameColumn)->text() == name && use->checkState() == Qt::Checked) {
       use->setCheckState(Qt::Unchecked);
+      unticked = true;
+    }
+  return unticked;
 }
 
 void ImportDialog::askReread() {

@@ -66,9 +66,10 @@ class ImportDialog : public QDialog {
   void applyCodes();
   void askReread();
   void weightChosen();
-  // Unticks the row of the chosen ID or subsample variable: neither is data,
-  // and the ticks and their count show what will be imported.
-  void untick(const QString& name);
+  // Unticks the row of the chosen ID, subsample variable or weight (none of
+  // them is data), so that the ticks and their count show what will be
+  // imported; true when the row was ticked.
+  bool untick(const QString& name);
 
   const SurveyFile& file_;
   std::optional<CsvFormat> reread_;
